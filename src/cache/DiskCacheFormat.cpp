@@ -1,10 +1,11 @@
 #include "cache/DiskCacheFormat.h"
 
+#include "net/ContentDecoder.h"
+
 #include <QIODevice>
 #include <QUrl>
 #include <QtEndian>
 
-#include <brotli/decode.h>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -116,79 +117,6 @@ quint32 crcOf(const QByteArray& data)
         done += piece;
     }
     return quint32(crc);
-}
-
-std::optional<QByteArray> inflateBody(const QByteArray& body, int windowBits)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, windowBits) != Z_OK) {
-        return std::nullopt;
-    }
-    QByteArray out;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
-    stream.avail_in = uInt(body.size());
-    int result = Z_OK;
-    while (true) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-        stream.avail_out = uInt(buffer.size());
-        result = inflate(&stream, Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END) {
-            break;
-        }
-        out.append(buffer.constData(), buffer.size() - stream.avail_out);
-        if (out.size() > kMaxBody) {
-            result = Z_MEM_ERROR;
-            break;
-        }
-        if (result == Z_STREAM_END) {
-            // A gzip body may hold several members one after another; other bytes after the
-            // end are not part of the body.
-            const bool member =
-                stream.avail_in >= 2 && stream.next_in[0] == 0x1f && stream.next_in[1] == 0x8b;
-            if (member && windowBits > 15 && inflateReset(&stream) == Z_OK) {
-                continue;
-            }
-            break;
-        }
-        if (stream.avail_in == 0 && stream.avail_out != 0) {
-            result = Z_DATA_ERROR; // cut short
-            break;
-        }
-    }
-    inflateEnd(&stream);
-    if (result != Z_STREAM_END) {
-        return std::nullopt;
-    }
-    return out;
-}
-
-std::optional<QByteArray> unbrotli(const QByteArray& body)
-{
-    BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-    if (!state) {
-        return std::nullopt;
-    }
-    QByteArray out;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    size_t availableIn = size_t(body.size());
-    const uint8_t* nextIn = reinterpret_cast<const uint8_t*>(body.constData());
-    BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-    while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-        size_t availableOut = size_t(buffer.size());
-        uint8_t* nextOut = reinterpret_cast<uint8_t*>(buffer.data());
-        result = BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut,
-                                               &nextOut, nullptr);
-        out.append(buffer.constData(), buffer.size() - qsizetype(availableOut));
-        if (out.size() > kMaxBody) {
-            result = BROTLI_DECODER_RESULT_ERROR;
-        }
-    }
-    BrotliDecoderDestroyInstance(state);
-    if (result != BROTLI_DECODER_RESULT_SUCCESS) {
-        return std::nullopt;
-    }
-    return out;
 }
 
 } // namespace
@@ -333,27 +261,7 @@ QString urlFromKey(const QString& key)
 
 std::optional<QByteArray> decodeContent(const QByteArray& body, const QByteArray& encoding)
 {
-    std::optional<QByteArray> data = body;
-    QList<QByteArray> codings = encoding.split(',');
-    // The last coding named was applied last, so it comes off first.
-    for (auto it = codings.crbegin(); it != codings.crend() && data; ++it) {
-        const QByteArray coding = it->trimmed().toLower();
-        if (coding.isEmpty() || coding == "identity") {
-            continue;
-        }
-        if (coding == "gzip" || coding == "x-gzip") {
-            data = inflateBody(*data, 15 + 32);
-        } else if (coding == "deflate") {
-            // Properly a zlib stream; some servers send the bare deflate data.
-            auto wrapped = inflateBody(*data, 15);
-            data = wrapped ? wrapped : inflateBody(*data, -15);
-        } else if (coding == "br") {
-            data = unbrotli(*data);
-        } else {
-            return std::nullopt;
-        }
-    }
-    return data;
+    return ContentDecoder::decodeAll(body, encoding, kMaxBody);
 }
 
 qint64 totalFromContentRange(const QByteArray& value)

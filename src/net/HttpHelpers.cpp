@@ -10,6 +10,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -192,7 +194,17 @@ QString SniffFileType(const QString& path)
         return {};
     }
     const qint64 length = file.size();
-    QByteArray head = file.read(qMin<qint64>(length, 1024));
+    const QByteArray head = file.read(qMin<qint64>(length, 1024));
+    QByteArray tail;
+    if (length >= 128 && file.seek(length - 128)) {
+        tail = file.read(128);
+    }
+    return SniffBytes(head, tail, length);
+}
+
+QString SniffBytes(const QByteArray& leading, const QByteArray& tail, qint64 length)
+{
+    QByteArray head = leading.left(qMin<qint64>(length, 1024));
     head.resize(qMin<qint64>(length, 1024) + 1, '\0');
     const LeadingBytes buffer(head);
 
@@ -233,10 +245,10 @@ QString SniffFileType(const QString& path)
         }
         return {};
     }
-    if (length < 128 || !file.seek(length - 128)) {
+    if (length < 128 || tail.size() < 128) {
         return {};
     }
-    if (file.read(3) == "TAG") {
+    if (tail.right(128).startsWith("TAG")) {
         return u"MP3"_s;
     }
     return {};
@@ -329,14 +341,21 @@ QString SiteRoot(const QString& url)
 
 bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
+bool NameTaken(const QString& path)
+{
+    struct stat info { };
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 bool FolderExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 QString SanitizeFileName(const QString& name)
 {
     QString result = name;
+    // Control characters (tab, escape, bell, ...) have no place in a file name either.
     result.removeIf([](QChar c) {
         return c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"'
-            || c == u'<' || c == u'>' || c == u'|' || c == u'\r' || c == u'\n' || c == QChar(0);
+            || c == u'<' || c == u'>' || c == u'|' || c.unicode() < 0x20 || c.unicode() == 0x7f;
     });
     while (result.startsWith(u'.')) {
         result.remove(0, 1);
@@ -362,5 +381,11 @@ QString SanitizeFileName(const QString& name)
         }
         result = cut;
     }
-    return result.trimmed();
+    result = result.trimmed();
+    // A name that begins with a full stop would hide the file; one that trimming brought to
+    // the front goes as well.
+    while (result.startsWith(u'.') || result.startsWith(u' ')) {
+        result.remove(0, 1);
+    }
+    return result;
 }

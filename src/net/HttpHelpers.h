@@ -15,6 +15,9 @@ bool IsValidPage(const QString& text);
 
 // The upper-case type name that a stored file's leading bytes show, or empty.
 QString SniffFileType(const QString& path);
+// The same test on bytes already read: the first bytes (at least 1,024 when there are as
+// many), the last bytes (at least 128) and the length of the whole.
+QString SniffBytes(const QByteArray& head, const QByteArray& tail, qint64 length);
 
 // Gives the file at path the extension of type (moving it to a free name when needed);
 // returns the file's path afterwards.
@@ -30,6 +33,10 @@ QString FileNameFromPath(const QString& text, bool dropExtension);
 QString SiteRoot(const QString& url);
 
 bool FileExists(const QString& path);
+// True when anything stands under that name: a file, a folder, or a symbolic link (also one
+// that leads nowhere). Names a download could take are tested with this, so a link is never
+// written through and never replaced by surprise.
+bool NameTaken(const QString& path);
 bool FolderExists(const QString& path);
 
 // A name cleaned for use as a file name: no path or reserved characters, no line breaks, no

@@ -252,6 +252,9 @@ void TestHttpHelpers::sanitizeFileName_data()
     QTest::newRow("nul") << (u"a"_s + QChar(0) + u"b"_s) << u"ab"_s;
     QTest::newRow("blanks trimmed after dots") << u". a ."_s << u"a"_s;
     QTest::newRow("chinese kept") << u"骨移植：研究?"_s << u"骨移植：研究"_s;
+    QTest::newRow("control characters") << u"a\u001bb\u0007c\td\u000be\u007ff"_s << u"abcdef"_s;
+    // Nothing cleaning leaves may begin with a full stop and so hide the file.
+    QTest::newRow("no hidden name after trimming") << u" .hidden"_s << u"hidden"_s;
 }
 
 void TestHttpHelpers::sanitizeFileName()

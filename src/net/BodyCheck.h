@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What a finished body is, judged by its bytes before it takes a name: a document is stored
+// under a document extension only when its first bytes say so, a web page is stored as a web
+// page, and an error page or a text that stands in for a document is no download at all.
+
+// pdf, caj, kdh, nh and caa, in any letter case: the full-text formats of the journals.
+bool IsDocumentType(const QString& type);
+// The document format that leading bytes carry: "PDF" (%PDF), "CAJ" (C8 00 00 00), "KDH"
+// ("KDH " or "CAJ" and a zero byte), "NH" ("HN" and two zero bytes); empty for anything else.
+QString DocumentSignature(const QByteArray& head);
+// Whether a PDF's last bytes hold its end marker "%%EOF" (tail: at least its last 1,024 bytes).
+bool HasPdfEnd(const QByteArray& tail);
+
+// The two bytes 01 00 that reserve a target's name while its download runs.
+QByteArray PlaceholderBytes();
+// True when path is a regular file (not a link) holding exactly the placeholder bytes.
+bool IsPlaceholderFile(const QString& path);
+
+// The parts of a body that tell what it is: its first bytes, its last bytes and its length.
+struct BodySample {
+    static constexpr qsizetype kHeadBytes = 64 * 1024;
+    static constexpr qsizetype kTailBytes = 1024;
+
+    QByteArray head;
+    QByteArray tail;
+    qint64 size = 0;
+
+    // Read from a file (following a link, as any reader would); empty when it cannot be read.
+    static BodySample read(const QString& path);
+    static BodySample of(const QByteArray& body);
+};
+
+// Whether a file that is there already is a finished download of an item of that type: a
+// document type needs its signature (and a PDF its end marker); any type needs some bytes
+// that are not the placeholder. Only such a file is skipped as already downloaded.
+bool IsWholeFile(const QString& path, const QString& type);
+
+struct BodyVerdict {
+    bool accepted = false;
+    QString reason; // the row's text when not accepted
+    QString type; // the extension to store an accepted body under
+};
+
+// The one check of a finished body, shared by every transfer. itemType: the item's type when
+// the transfer started; responseType: what the answer's Content-Type stands for (may be empty
+// or a whole media type). A document signature stores the document (a PDF only with its end
+// marker); a web page is stored as "html" unless it is an error page; another file format the
+// leading bytes show keeps the extension fix; a text or unknown body for a document item is
+// refused.
+BodyVerdict JudgeBody(const BodySample& body, const QString& itemType, const QString& responseType);

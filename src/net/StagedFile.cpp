@@ -1,0 +1,223 @@
+#include "net/StagedFile.h"
+
+#include "net/BodyCheck.h"
+#include "net/HttpHelpers.h"
+#include "net/TransferVerdict.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+// At most this many bytes of the target's name appear in the hidden file's name, so that it
+// stays within the file system's 255 bytes.
+constexpr qsizetype kNameBytes = 100;
+
+QString cutToBytes(const QString& text, qsizetype bytes)
+{
+    QString cut;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const qsizetype size = text.mid(i, units).toUtf8().size();
+        if (used + size > bytes) {
+            break;
+        }
+        cut += text.mid(i, units);
+        used += size;
+        i += units;
+    }
+    return cut;
+}
+
+QString filePath(const QString& folder, const QString& name, const QString& type)
+{
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    return type.isEmpty() ? base + name : base + name + u'.' + type;
+}
+
+} // namespace
+
+FileStamp FileStamp::of(const QString& path)
+{
+    struct stat info { };
+    FileStamp stamp;
+    if (path.isEmpty() || ::lstat(encoded(path).constData(), &info) != 0
+        || !S_ISREG(info.st_mode)) {
+        return stamp;
+    }
+    stamp.device = static_cast<quint64>(info.st_dev);
+    stamp.inode = static_cast<quint64>(info.st_ino);
+    stamp.size = static_cast<qint64>(info.st_size);
+    stamp.modifiedNs =
+        static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+StagedFile::StagedFile(const QString& targetPath, const QString& tag)
+{
+    const qsizetype slash = targetPath.lastIndexOf(u'/');
+    const QString folder = targetPath.left(slash + 1);
+    const QString name = targetPath.mid(slash + 1);
+    const QByteArray digest =
+        QCryptographicHash::hash((targetPath + u'\n' + tag).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(8);
+    m_path = folder + u'.' + cutToBytes(name, kNameBytes) + u'.' + QString::fromLatin1(digest)
+        + u".part"_s;
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+bool StagedFile::open()
+{
+    close();
+    m_written = 0;
+    m_placed = false;
+    const QByteArray path = encoded(m_path);
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    m_descriptor = ::open(path.constData(), flags, 0666);
+    if (m_descriptor < 0 && errno == ELOOP) {
+        // A link planted under the hidden name is dropped, never followed.
+        ::unlink(path.constData());
+        m_descriptor = ::open(path.constData(), flags | O_EXCL, 0666);
+    }
+    m_lastError = m_descriptor < 0 ? errno : 0;
+    return m_descriptor >= 0;
+}
+
+bool StagedFile::write(QByteArrayView data)
+{
+    if (m_descriptor < 0) {
+        return false;
+    }
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t done = ::write(m_descriptor, next, static_cast<size_t>(left));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            m_lastError = done < 0 ? errno : ENOSPC;
+            return false;
+        }
+        next += done;
+        left -= done;
+        m_written += done;
+    }
+    return true;
+}
+
+bool StagedFile::sync()
+{
+    if (m_descriptor < 0 || ::fsync(m_descriptor) != 0) {
+        m_lastError = errno;
+        return false;
+    }
+    return true;
+}
+
+void StagedFile::close()
+{
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
+void StagedFile::discard()
+{
+    close();
+    if (!m_placed && !m_path.isEmpty()) {
+        ::unlink(encoded(m_path).constData());
+    }
+}
+
+bool StagedFile::renameNoReplace(const QString& target, bool* conflict)
+{
+    const QByteArray from = encoded(m_path);
+    const QByteArray to = encoded(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        m_lastError = errno;
+        *conflict = errno == EEXIST;
+        return false;
+    }
+    // A file system without the atomic form: a hard link fails when the name is taken.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (errno == EEXIST || NameTaken(target)) {
+        m_lastError = EEXIST;
+        *conflict = true;
+        return false;
+    }
+    if (::rename(from.constData(), to.constData()) == 0) {
+        return true;
+    }
+    m_lastError = errno;
+    return false;
+}
+
+bool StagedFile::placeAt(const QString& target, Replace replace, bool* conflict)
+{
+    bool conflicting = false;
+    bool placed = false;
+    if (replace == Replace::Anything
+        || (replace == Replace::Placeholder && IsPlaceholderFile(target))) {
+        placed = ::rename(encoded(m_path).constData(), encoded(target).constData()) == 0;
+        m_lastError = placed ? 0 : errno;
+    } else {
+        placed = renameNoReplace(target, &conflicting);
+    }
+    if (conflict) {
+        *conflict = conflicting;
+    }
+    if (placed) {
+        close();
+        m_placed = true;
+    }
+    return placed;
+}
+
+PlacedBody PlaceBody(StagedFile& file, const QString& folder, const QString& name,
+                     const QString& plannedType, const QString& type, StagedFile::Replace replace)
+{
+    QString candidate = filePath(folder, name, plannedType);
+    if (type.compare(plannedType, Qt::CaseInsensitive) != 0) {
+        candidate = UniqueFileName(filePath(folder, name, type));
+        replace = StagedFile::Replace::Nothing;
+    }
+    // Each round either places the body or finds the name taken by something that appeared
+    // meanwhile; the next free name is then tried.
+    for (int round = 0; round < 1000; ++round) {
+        bool conflict = false;
+        if (file.placeAt(candidate, replace, &conflict)) {
+            return {candidate, QString()};
+        }
+        if (!conflict) {
+            const int error = file.lastError();
+            const bool noFolder = error == ENOENT || error == ENOTDIR || error == EACCES
+                || error == EROFS || error == EISDIR;
+            return {QString(), noFolder ? FailureText::cannotCreate() : FailureText::writeFailed()};
+        }
+        candidate = UniqueFileName(candidate);
+        replace = StagedFile::Replace::Nothing;
+    }
+    return {QString(), FailureText::cannotCreate()};
+}

@@ -63,7 +63,7 @@ bool runMethod1(const QString& url, const QString& folder, Figures& figures)
     figures.peakMegabytes = after.ru_maxrss / 1024.0;
     QFile::remove(path);
     if (item.state != DownloadState::Completed) {
-        std::fprintf(stderr, "method 1 failed: %s\n", qPrintable(item.size));
+        std::fprintf(stderr, "method 1 failed: %s\n", qPrintable(item.sizeText()));
         return false;
     }
     return true;

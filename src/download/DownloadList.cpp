@@ -1,9 +1,5 @@
 #include "download/DownloadList.h"
 
-#include "net/HttpHelpers.h"
-
-#include <QFile>
-
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -13,7 +9,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString& cell(const DownloadItem& item, int column)
+void clearProgressOf(DownloadItem& item)
+{
+    item.size.reset();
+    item.received.reset();
+    item.sizeNote = SizeNote::None;
+    item.skipped = false;
+    item.reason.clear();
+}
+
+QString cell(const DownloadItem& item, int column)
 {
     switch (column) {
     case DownloadList::Name:
@@ -21,11 +26,11 @@ const QString& cell(const DownloadItem& item, int column)
     case DownloadList::Type:
         return item.type;
     case DownloadList::Size:
-        return item.size;
+        return item.sizeText();
     case DownloadList::Downloaded:
-        return item.downloaded;
+        return item.downloadedText();
     case DownloadList::Percentage:
-        return item.percentage;
+        return item.percentageText();
     default:
         return item.folder;
     }
@@ -37,22 +42,20 @@ bool isNumberColumn(int column)
         || column == DownloadList::Percentage;
 }
 
-// The number a byte or percentage cell holds, if it holds one.
+// The number a byte or percentage cell shows, if it shows one.
 std::optional<qint64> cellNumber(const DownloadItem& item, int column)
 {
-    if (!isNumberColumn(column)) {
+    switch (column) {
+    case DownloadList::Size:
+        return item.reason.isEmpty() && item.sizeNote != SizeNote::Requeued ? item.size
+                                                                            : std::nullopt;
+    case DownloadList::Downloaded:
+        return item.received;
+    case DownloadList::Percentage:
+        return item.percentageText().endsWith(u'%') ? item.percent() : std::nullopt;
+    default:
         return std::nullopt;
     }
-    QString text = cell(item, column).trimmed();
-    if (column == DownloadList::Percentage) {
-        text.remove(u'%');
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // The text a cell sorts by: numbers as twelve zero-padded digits, so that they order by value
@@ -66,6 +69,51 @@ QString sortText(const DownloadItem& item, int column)
 }
 
 } // namespace
+
+QString DownloadItem::sizeText() const
+{
+    if (!reason.isEmpty()) {
+        return reason;
+    }
+    if (sizeNote == SizeNote::Requeued) {
+        return u"等待重新下载"_s;
+    }
+    if (size) {
+        return QString::number(*size);
+    }
+    return sizeNote == SizeNote::Unknown ? u"未知"_s : QString();
+}
+
+QString DownloadItem::downloadedText() const
+{
+    return received ? QString::number(*received) : QString();
+}
+
+std::optional<qint64> DownloadItem::percent() const
+{
+    if (!size || !received || *size <= 0) {
+        return std::nullopt;
+    }
+    return *received * 100 / *size;
+}
+
+QString DownloadItem::percentageText() const
+{
+    if (skipped) {
+        return u"已存在，跳过"_s;
+    }
+    const std::optional<qint64> whole = percent();
+    // A row that failed never reads as if all of it had arrived.
+    if (!whole || (state == DownloadState::Failed && *whole >= 100)) {
+        return {};
+    }
+    return QString::number(*whole) + u'%';
+}
+
+bool DownloadItem::hasProgress() const
+{
+    return size || received || sizeNote != SizeNote::None || skipped || !reason.isEmpty();
+}
 
 DownloadList::DownloadList(QObject* parent)
     : QAbstractTableModel(parent)
@@ -355,23 +403,6 @@ void DownloadList::setType(const QString& key, const QString& type)
     changeRow(key, Type, Type, [&](DownloadItem& item) { item.type = type; });
 }
 
-void DownloadList::setSize(const QString& key, const QString& size)
-{
-    changeRow(key, Size, Size, [&](DownloadItem& item) { item.size = size; });
-}
-
-void DownloadList::setDownloaded(const QString& key, const QString& downloaded)
-{
-    changeRow(key, Downloaded, Downloaded,
-              [&](DownloadItem& item) { item.downloaded = downloaded; });
-}
-
-void DownloadList::setPercentage(const QString& key, const QString& percentage)
-{
-    changeRow(key, Percentage, Percentage,
-              [&](DownloadItem& item) { item.percentage = percentage; });
-}
-
 void DownloadList::setFolder(const QString& key, const QString& folder)
 {
     changeRow(key, Folder, Folder, [&](DownloadItem& item) { item.folder = folder; });
@@ -379,17 +410,54 @@ void DownloadList::setFolder(const QString& key, const QString& folder)
 
 void DownloadList::setState(const QString& key, DownloadState state)
 {
-    // The state shows as the row's icon in the name column.
-    changeRow(key, Name, Name, [&](DownloadItem& item) { item.state = state; });
+    // The state shows as the row's icon in the name column, and a failure can change how its
+    // percentage reads.
+    changeRow(key, Name, Percentage, [&](DownloadItem& item) { item.state = state; });
 }
 
-void DownloadList::setProgress(const QString& key, const QString& size, const QString& downloaded,
-                               const QString& percentage)
+void DownloadList::setProgress(const QString& key, std::optional<qint64> size,
+                               std::optional<qint64> received)
 {
     changeRow(key, Size, Percentage, [&](DownloadItem& item) {
         item.size = size;
-        item.downloaded = downloaded;
-        item.percentage = percentage;
+        item.received = received;
+    });
+}
+
+void DownloadList::setSizeNote(const QString& key, SizeNote note)
+{
+    changeRow(key, Size, Size, [&](DownloadItem& item) { item.sizeNote = note; });
+}
+
+void DownloadList::clearProgress(const QString& key)
+{
+    changeRow(key, Size, Percentage, [](DownloadItem& item) { clearProgressOf(item); });
+}
+
+void DownloadList::markSkipped(const QString& key, qint64 fileLength)
+{
+    changeRow(key, Name, Percentage, [&](DownloadItem& item) {
+        clearProgressOf(item);
+        item.state = DownloadState::Completed;
+        item.size = fileLength;
+        item.received = fileLength;
+        item.skipped = true;
+    });
+}
+
+void DownloadList::fail(const QString& key, const QString& reason)
+{
+    changeRow(key, Name, Percentage, [&](DownloadItem& item) {
+        item.state = DownloadState::Failed;
+        item.reason = reason;
+    });
+}
+
+void DownloadList::setStored(const QString& key, const QString& path, const FileStamp& stamp)
+{
+    changeRow(key, Name, Name, [&](DownloadItem& item) {
+        item.storedPath = path;
+        item.storedStamp = stamp;
     });
 }
 
@@ -413,9 +481,8 @@ QString DownloadList::targetPath(const QString& key) const
 
 int DownloadList::统计未下载项数目() const
 {
-    return static_cast<int>(std::count_if(m_items.cbegin(), m_items.cend(), [](const auto& item) {
-        return item.size.isEmpty() && item.downloaded.isEmpty() && item.percentage.isEmpty();
-    }));
+    return static_cast<int>(std::count_if(m_items.cbegin(), m_items.cend(),
+                                          [](const auto& item) { return !item.hasProgress(); }));
 }
 
 bool DownloadList::检测是否下载列表完毕() const
@@ -453,13 +520,7 @@ void DownloadList::RequeueRows(RequeueSelector selector, const QSet<QString>& se
             continue;
         }
         item.state = DownloadState::Waiting;
-        item.size.clear();
-        item.downloaded.clear();
-        item.percentage.clear();
-        const QString path = targetPath(item);
-        if (FileExists(path)) {
-            QFile::remove(path); // a file that stays does not keep the row from the queue
-        }
+        clearProgressOf(item);
         changed.append(row);
     }
     emitRowRuns(changed);

@@ -6,23 +6,50 @@
 #include <QSet>
 #include <QString>
 
+#include "net/StagedFile.h"
+
 #include <functional>
+#include <optional>
 
 // State of a download item, stored as its small-icon index.
 enum class DownloadState { Waiting = 1, Downloading = 2, Completed = 3, Failed = 4 };
 
+// What the size column says instead of a number.
+enum class SizeNote {
+    None,
+    Unknown, // "未知": the answer announced no length
+    Requeued, // "等待重新下载": picked while method 1 was busy, and back to waiting
+};
+
 // One row of the download list. The key is the download URL; the text is the target's base
-// name; type, size, downloaded, percentage and folder are the sub-items 1 to 5.
+// name; type and folder are the sub-items 1 and 5. The size, downloaded and percentage columns
+// (sub-items 2 to 4) are shown from values: the lengths, a note, the skip mark and the reason a
+// row failed.
 struct DownloadItem {
     QString key;
     QString text;
     QString type;
-    QString size;
-    QString downloaded;
-    QString percentage;
     QString folder;
     QString tag;
     DownloadState state = DownloadState::Waiting;
+    std::optional<qint64> size; // the whole body's length, when known
+    std::optional<qint64> received; // bytes received so far (a skipped file's length)
+    SizeNote sizeNote = SizeNote::None;
+    bool skipped = false; // the file was there already: "已存在，跳过"
+    QString reason; // why the row failed, in the size column
+    // The file this row stored when it last completed, and that file's identity then. A later
+    // download of the row may replace that file; no other file is ever touched for the row.
+    QString storedPath;
+    FileStamp storedStamp;
+
+    // The columns as the list shows them.
+    QString sizeText() const;
+    QString downloadedText() const;
+    QString percentageText() const;
+    // The whole percentage received, when both lengths are known.
+    std::optional<qint64> percent() const;
+    // Whether any of the three columns shows something.
+    bool hasProgress() const;
 };
 
 // Which rows RequeueRows puts back into the queue.
@@ -92,14 +119,21 @@ public:
     // Changing a row by key; an unknown key changes nothing.
     void setText(const QString& key, const QString& text);
     void setType(const QString& key, const QString& type);
-    void setSize(const QString& key, const QString& size);
-    void setDownloaded(const QString& key, const QString& downloaded);
-    void setPercentage(const QString& key, const QString& percentage);
     void setFolder(const QString& key, const QString& folder);
     void setState(const QString& key, DownloadState state);
-    // Size, downloaded and percentage columns in one change.
-    void setProgress(const QString& key, const QString& size, const QString& downloaded,
-                     const QString& percentage);
+    // The lengths in one change; the note, the skip mark and the reason stay.
+    void setProgress(const QString& key, std::optional<qint64> size,
+                     std::optional<qint64> received);
+    void setSizeNote(const QString& key, SizeNote note);
+    // Size, downloaded and percentage columns emptied: lengths, note, skip mark and reason.
+    void clearProgress(const QString& key);
+    // The target was there already and is kept: completed, both lengths at the file's, and
+    // "已存在，跳过".
+    void markSkipped(const QString& key, qint64 fileLength);
+    // The row failed for that reason (empty: no reason known).
+    void fail(const QString& key, const QString& reason);
+    // The row completed with its body stored at path.
+    void setStored(const QString& key, const QString& path, const FileStamp& stamp);
     DownloadState state(const QString& key) const;
 
     // The file a row stands for: folder & name, and "." & type when there is a type.
@@ -110,8 +144,9 @@ public:
     int 统计未下载项数目() const;
     // True when every row is completed or failed (and for an empty list).
     bool 检测是否下载列表完毕() const;
-    // Puts the accepted rows back to waiting, empties their progress columns and deletes
-    // the file at their target path. selectedKeys serves the Selected selector.
+    // Puts the accepted rows back to waiting and empties their progress columns.
+    // selectedKeys serves the Selected selector. No file is deleted: a row's own earlier file
+    // is replaced only once its new body is whole, and a file it never wrote is never touched.
     void RequeueRows(RequeueSelector selector, const QSet<QString>& selectedKeys = {});
     // "总数：T|正在下载：D|等待：W|已完成：C|失败：F"
     QString statusCountsText() const;

@@ -2,10 +2,10 @@
 
 #include "download/DownloadScheduler.h"
 #include "net/HttpHelpers.h"
+#include "net/TransferVerdict.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <numeric>
@@ -115,7 +115,7 @@ bool DownloadListCommands::cancelSelected(const QSet<QString>& selectedKeys)
     for (int row = 0; row < m_list.rowCount(); ++row) {
         const DownloadItem& item = m_list.at(row);
         if (item.state == DownloadState::Waiting && selectedKeys.contains(item.key)) {
-            m_list.setState(item.key, DownloadState::Failed);
+            m_list.fail(item.key, FailureText::cancelled());
         }
     }
     return true;
@@ -132,42 +132,10 @@ bool DownloadListCommands::sortByColumn(int column)
         return false;
     }
     m_sortOrder = m_sortOrder == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
+    // The byte and percentage columns sort by their numbers; their cells always show the
+    // numbers in plain decimal.
     m_list.sort(column, m_sortOrder);
-    rewriteNumberCells(column);
     return true;
-}
-
-// The byte and percentage columns show their numbers in plain decimal after a sort, the
-// percentages with "%"; cells that are not numbers keep their text.
-void DownloadListCommands::rewriteNumberCells(int column)
-{
-    if (column != DownloadList::Size && column != DownloadList::Downloaded
-        && column != DownloadList::Percentage) {
-        return;
-    }
-    for (int row = 0; row < m_list.rowCount(); ++row) {
-        const DownloadItem& item = m_list.at(row);
-        const QModelIndex index = m_list.index(row, column);
-        const QString text = index.data(Qt::DisplayRole).toString();
-        const QVariant number = index.data(DownloadList::SortRole);
-        if (number.typeId() != QMetaType::LongLong || number.toLongLong() < 0) {
-            continue;
-        }
-        QString plain = QString::number(number.toLongLong());
-        if (column == DownloadList::Percentage) {
-            plain += u'%';
-        }
-        if (plain == text) {
-            continue;
-        }
-        if (column == DownloadList::Size) {
-            m_list.setSize(item.key, plain);
-        } else if (column == DownloadList::Downloaded) {
-            m_list.setDownloaded(item.key, plain);
-        } else {
-            m_list.setPercentage(item.key, plain);
-        }
-    }
 }
 
 void DownloadListCommands::doubleClick(const QString& key)
@@ -185,11 +153,9 @@ void DownloadListCommands::doubleClick(const QString& key)
         }
         break;
     case DownloadState::Failed:
-        if (FileExists(path)) {
-            QFile::remove(path);
-        }
+        // Back to the queue; no file is deleted (a failed download leaves none of its own).
         m_list.setState(key, DownloadState::Waiting);
-        m_list.setProgress(key, QString(), QString(), QString());
+        m_list.clearProgress(key);
         break;
     default:
         break;

@@ -62,7 +62,7 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // A double click on a row: a completed row's file opens, a failed row goes back to the
-    // queue (its file deleted); other rows are left alone.
+    // queue; other rows are left alone.
     void doubleClick(const QString& key);
     // What a click on a row writes into status-bar panel 2: its file when it exists.
     QString clickedFileText(const QString& key) const;
@@ -77,7 +77,6 @@ public:
 private:
     bool refusedWhileRunning();
     bool removeWhere(const std::function<bool(const DownloadItem&)>& qualifies);
-    void rewriteNumberCells(int column);
 
     DownloadScheduler& m_scheduler;
     DownloadList& m_list;

@@ -1,8 +1,10 @@
 #include "download/DownloadNaming.h"
 
 #include "download/DownloadList.h"
+#include "net/BodyCheck.h"
 #include "net/HttpHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -65,10 +67,15 @@ QString DownloadFilePath(const QString& folder, const QString& name, const QStri
     return type.isEmpty() ? folder + name : folder + name + u'.' + type;
 }
 
+QString UnnamedFileName() { return u"未命名"_s; }
+
 void PrepareDownloadItem(DownloadList& list, const QString& key)
 {
     const DownloadItem item = list.item(key);
-    const QString clean = SanitizeFileName(item.text);
+    QString clean = SanitizeFileName(item.text);
+    if (clean.isEmpty()) {
+        clean = UnnamedFileName();
+    }
     if (clean != item.text) {
         list.setText(key, clean);
     }
@@ -77,26 +84,62 @@ void PrepareDownloadItem(DownloadList& list, const QString& key)
     }
 }
 
-bool 确定是需要下载(DownloadList& list, const QString& key, SameNameOption option)
+NameCheck::NameCheck(std::function<bool(const QString&)> reserved, QString ownFile,
+                     FileStamp ownStamp)
+    : m_reserved(std::move(reserved))
+    , m_ownFile(std::move(ownFile))
+    , m_ownStamp(ownStamp)
+{
+}
+
+NameCheck NameCheck::forItem(const DownloadItem& item, std::function<bool(const QString&)> reserved)
+{
+    return NameCheck(std::move(reserved), item.storedPath, item.storedStamp);
+}
+
+bool NameCheck::isReplaceable(const QString& path) const
+{
+    if (!m_ownFile.isEmpty() && path == m_ownFile && m_ownStamp.isValid()
+        && FileStamp::of(path) == m_ownStamp) {
+        return true;
+    }
+    return IsPlaceholderFile(path) && !(m_reserved && m_reserved(path));
+}
+
+bool NameCheck::isFree(const QString& path) const
+{
+    return !NameTaken(path) || isReplaceable(path);
+}
+
+void RecordStoredFile(DownloadList& list, const QString& key, const QString& path)
+{
+    const DownloadItem item = list.item(key);
+    if (!item.storedPath.isEmpty() && item.storedPath != path && item.storedStamp.isValid()
+        && FileStamp::of(item.storedPath) == item.storedStamp) {
+        QFile::remove(item.storedPath);
+    }
+    list.setStored(key, path, FileStamp::of(path));
+}
+
+bool 确定是需要下载(DownloadList& list, const QString& key, SameNameOption option,
+                    const NameCheck& check)
 {
     const DownloadItem item = list.item(key);
     const QString path = DownloadFilePath(item.folder, item.text, item.type);
-    if (option == SameNameOption::Skip && FileExists(path)) {
-        const QString length = QString::number(QFileInfo(path).size());
-        list.setState(key, DownloadState::Completed);
-        list.setProgress(key, length, length, u"已存在，跳过"_s);
+    if (option == SameNameOption::Skip && !check.isFree(path) && IsWholeFile(path, item.type)) {
+        list.markSkipped(key, QFileInfo(path).size());
         return false;
     }
     return true;
 }
 
 SavePath 重命名保存路径(const QString& folderIn, const QString& nameIn, const QString& type,
-                        SameNameOption option)
+                        SameNameOption option, const NameCheck& check)
 {
     const QString folder = withSeparator(folderIn);
     const QString path = DownloadFilePath(folder, nameIn, type);
-    if (option == SameNameOption::Overwrite || !FileExists(path)) {
-        return {path, nameIn};
+    if (option == SameNameOption::Overwrite || check.isFree(path)) {
+        return {path, nameIn, NameTaken(path)};
     }
 
     QString name = nameIn;
@@ -114,9 +157,10 @@ SavePath 重命名保存路径(const QString& folderIn, const QString& nameIn, c
     name.replace(u']', u'』');
 
     QString finalName = n != 0 ? name + counterText(n) : name;
-    while (FileExists(DownloadFilePath(folder, finalName, type))) {
+    while (!check.isFree(DownloadFilePath(folder, finalName, type))) {
         ++n;
         finalName = name + counterText(n);
     }
-    return {DownloadFilePath(folder, finalName, type), finalName};
+    const QString target = DownloadFilePath(folder, finalName, type);
+    return {target, finalName, NameTaken(target)};
 }

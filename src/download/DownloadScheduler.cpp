@@ -3,6 +3,7 @@
 #include "app/SettingKeys.h"
 #include "app/SharedSettings.h"
 #include "net/Inet.h"
+#include "net/TransferVerdict.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 
@@ -108,11 +109,19 @@ QString DownloadScheduler::PickItem()
         }
         const QString key = m_list.keyAt(row);
         PrepareDownloadItem(m_list, key);
-        if (确定是需要下载(m_list, key, m_sameName)) {
+        if (确定是需要下载(m_list, key, m_sameName, nameCheckFor(key))) {
             return key;
         }
     }
     return {};
+}
+
+NameCheck DownloadScheduler::nameCheckFor(const QString& key) const
+{
+    const Method2Transfers* parallel = m_method2;
+    return NameCheck::forItem(m_list.item(key), [parallel](const QString& path) {
+        return parallel && parallel->holdsPath(path);
+    });
 }
 
 int DownloadScheduler::CountDownloaders() const
@@ -170,9 +179,10 @@ void DownloadScheduler::startMethod1()
         return;
     }
     m_list.setState(key, DownloadState::Downloading);
-    m_list.setProgress(key, QString(), QString(), QString());
+    m_list.clearProgress(key);
     const DownloadItem item = m_list.item(key);
-    const SavePath target = 重命名保存路径(item.folder, item.text, item.type, m_sameName);
+    const SavePath target =
+        重命名保存路径(item.folder, item.text, item.type, m_sameName, nameCheckFor(key));
     m_list.setText(key, target.finalName);
     setSlotItem(1, key);
     m_method1.Inet下载当前文件(key, target.path, key);
@@ -249,7 +259,7 @@ void DownloadScheduler::StopDownload()
     }
     for (int row = 0; row < m_list.rowCount(); ++row) {
         if (m_list.at(row).state == DownloadState::Downloading) {
-            m_list.setState(m_list.keyAt(row), DownloadState::Failed);
+            m_list.fail(m_list.keyAt(row), FailureText::cancelled());
         }
     }
     setTransferBusy(false);

@@ -31,6 +31,12 @@ public:
     virtual int busySlotCount() const = 0;
     // StopDownload: end every slot.
     virtual void releaseAllSlots() = 0;
+    // Whether a busy slot holds that path (its download's target).
+    virtual bool holdsPath(const QString& path) const
+    {
+        Q_UNUSED(path);
+        return false;
+    }
 };
 
 // The download window's state and its two ticks, without the window: the scheduler tick
@@ -113,6 +119,9 @@ public:
     // the way is prepared and decided on (items whose file exists under the skip option end
     // completed). Empty when there is none.
     QString PickItem();
+    // How the naming sees names for the item: its own earlier file is its to replace, and the
+    // names running transfers hold are taken.
+    NameCheck nameCheckFor(const QString& key) const;
     // 1 + the number of busy method-2 slots.
     int CountDownloaders() const;
     // Timer_Down on, a method-2 slot busy, or the HTTP client still executing: what the

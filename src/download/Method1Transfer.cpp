@@ -4,15 +4,17 @@
 #include "download/DownloadList.h"
 #include "download/DownloadNaming.h"
 #include "download/DownloadScheduler.h"
+#include "net/BodyCheck.h"
+#include "net/ContentDecoder.h"
 #include "net/HttpHelpers.h"
 #include "net/Inet.h"
+#include "net/StagedFile.h"
+#include "net/TransferVerdict.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QNetworkReply>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -27,49 +29,33 @@ constexpr int kWaitSliceMs = 50;
 constexpr qint64 kUiStepMs = 25;
 constexpr int kWrapUpMs = 1000;
 
-QString percentText(qint64 downloaded, qint64 size)
-{
-    return QString::number(downloaded * 100 / size) + u'%';
-}
-
-// The body on its way to disk: a temporary file beside the target that is renamed into place
-// only when complete, fed in large pieces (many small writes cost the file system far more
-// than the copying they save).
-class StagedFile {
+// What comes off the client goes to the file in large pieces: many small writes cost the file
+// system far more than the copying they save.
+class StagingBuffer {
 public:
-    explicit StagedFile(const QString& path)
-        : m_file(path)
-    {
-        m_file.setDirectWriteFallback(false);
-    }
-    bool open()
+    explicit StagingBuffer(StagedFile& file)
+        : m_file(file)
     {
         m_staged.reserve(kStageBytes);
-        return m_file.open(QIODevice::WriteOnly);
     }
-    bool append(const QByteArray& chunk)
+    bool append(const QByteArray& bytes)
     {
-        if (m_staged.isEmpty() && chunk.size() >= kStageBytes) {
-            return m_file.write(chunk) == chunk.size();
+        if (m_staged.isEmpty() && bytes.size() >= kStageBytes) {
+            return m_file.write(bytes);
         }
-        m_staged.append(chunk);
+        m_staged.append(bytes);
         return m_staged.size() < kStageBytes || flush();
     }
-    bool commit() { return flush() && m_file.commit(); }
-    // Drops the temporary file; nothing reaches the target.
-    void discard() { m_file.cancelWriting(); }
-
-private:
-    static constexpr qsizetype kStageBytes = 256 * 1024;
-
     bool flush()
     {
-        const bool ok = m_staged.isEmpty() || m_file.write(m_staged) == m_staged.size();
+        const bool ok = m_staged.isEmpty() || m_file.write(m_staged);
         m_staged.resize(0);
         return ok;
     }
 
-    QSaveFile m_file;
+private:
+    static constexpr qsizetype kStageBytes = 256 * 1024;
+    StagedFile& m_file;
     QByteArray m_staged;
 };
 
@@ -169,7 +155,7 @@ bool Method1Transfer::Inet下载当前文件(const QString& url, const QString& 
     DownloadList& list = m_scheduler.list();
     if (m_scheduler.inet().StillExecuting() || m_scheduler.TransferBusy()) {
         list.setState(key, DownloadState::Waiting);
-        list.setSize(key, requeuedText());
+        list.setSizeNote(key, SizeNote::Requeued);
         return false;
     }
     m_scheduler.setTransferBusy(true);
@@ -204,6 +190,7 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
     } else {
         inet.setAccessType(Inet::kSystemAccess);
     }
+    inet.setStallLimit(kStallSeconds);
 
     m_scheduler.setTransferBusy(true);
     const RunningItem running(m_runningKey, key);
@@ -224,82 +211,79 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
         return cancel(key);
     }
 
-    bool lengthOk = false;
-    qint64 length = inet.GetHeader(u"content-length"_s).trimmed().toLongLong(&lengthOk);
-    if (!lengthOk || length < 0) {
-        length = 0;
+    if (inet.GetHeader().isEmpty()) {
+        return fail(key, noAnswerText());
     }
+    const TransferVerdict answer = TransferVerdict::judgeAnswer(inet.facts());
+    if (!answer.isComplete()) {
+        return fail(key, answer.reason());
+    }
+
+    const qint64 length = ParseContentLength(inet.GetHeader(u"content-length"_s).toLatin1());
     QString contentType = inet.GetHeader(u"Content-Type"_s).trimmed();
     if (contentType.contains(u';')) {
         contentType = contentType.left(contentType.indexOf(u';')).trimmed();
     }
     const QString responseType = contentType.isEmpty() ? QString() : ContentTypeToExt(contentType);
-
-    const QStringList lines = inet.GetHeader().split(u"\r\n"_s, Qt::SkipEmptyParts);
-    if (lines.isEmpty()) {
-        return fail(key, noAnswerText());
-    }
-    if (!lines.first().toUpper().endsWith(u" 200 OK"_s)) {
-        if (inet.ResponseCode() == QNetworkReply::TooManyRedirectsError) {
-            return fail(key, tooManyRedirectsText());
-        }
-        return fail(key, statusFailedText(lines.first()));
+    ContentDecoder decoder(inet.GetHeader(u"Content-Encoding"_s).toLatin1());
+    if (decoder.status() == ContentDecoder::Status::Unsupported) {
+        return fail(key, FailureText::unsupportedEncoding(decoder.unsupportedCoding()));
     }
 
-    if (!responseType.isEmpty()) {
+    // A type that names a whole media type ("application/zip") is no extension; the body's
+    // leading bytes name one instead.
+    const QString itemType = list.item(key).type;
+    if (!responseType.isEmpty() && !responseType.contains(u'/')) {
         list.setType(key, responseType);
     }
-    list.setSize(key, QString::number(length));
+    if (length >= 0) {
+        list.setProgress(key, length, std::nullopt);
+    } else {
+        list.setSizeNote(key, SizeNote::Unknown);
+    }
     const DownloadItem item = list.item(key);
     const SavePath target =
-        重命名保存路径(item.folder, item.text, item.type, m_scheduler.sameNameOption());
+        重命名保存路径(item.folder, item.text, item.type, m_scheduler.sameNameOption(),
+                       m_scheduler.nameCheckFor(key));
     list.setText(key, target.finalName);
-    // A type that names a whole media type ("application/zip") would put the file into a
-    // folder that is not there.
-    if (item.type.contains(u'/') || target.finalName.contains(u'/')) {
-        return fail(key, cannotCreateText());
-    }
 
-    const Outcome outcome =
-        length != 0 ? readChunks(key, target.path, length) : readWhole(key, target.path);
+    StagedFile file(target.path, url);
+    Outcome outcome = Outcome::Failed;
+    m_failure.clear();
+    if (!file.open()) {
+        m_failure = cannotCreateText();
+    } else {
+        outcome = readBody(key, file, length, decoder);
+        if (outcome == Outcome::Completed) {
+            outcome = store(key, file, target, itemType, responseType);
+        }
+    }
     if (outcome == Outcome::Cancelled) {
         return cancel(key);
     }
     if (outcome == Outcome::Failed) {
-        return m_failure.isEmpty() ? finish(key, false) : fail(key, m_failure);
+        return fail(key, m_failure);
     }
     list.setState(key, DownloadState::Completed);
-    if (responseType.isEmpty()) {
-        fixExtension(key, target.path);
-    }
     return finish(key, true);
 }
 
-Method1Transfer::Outcome Method1Transfer::readChunks(const QString& key, const QString& path,
-                                                     qint64 length)
+Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFile& file,
+                                                   qint64 length, ContentDecoder& decoder)
 {
     DownloadList& list = m_scheduler.list();
     Inet& inet = m_scheduler.inet();
     EventPump& pump = m_scheduler.pump();
-    m_failure.clear();
 
-    list.setSize(key, QString::number(length));
     pump.pump();
     if (stopped(key)) {
         return Outcome::Cancelled;
     }
 
-    StagedFile file(path);
-    if (!file.open()) {
-        m_failure = cannotCreateText();
-        return Outcome::Failed;
-    }
-
-    qint64 written = 0;
-    const QString size = QString::number(length);
-    const auto showProgress = [&] {
-        list.setProgress(key, size, QString::number(written), percentText(written, length));
-    };
+    StagingBuffer staged(file);
+    qint64 received = 0;
+    const std::optional<qint64> size = length >= 0 ? std::optional<qint64>(length) : std::nullopt;
+    const auto showProgress = [&] { list.setProgress(key, size, received); };
     QElapsedTimer cadence;
     cadence.start();
     for (;;) {
@@ -310,20 +294,23 @@ Method1Transfer::Outcome Method1Transfer::readChunks(const QString& key, const Q
             pump.pump();
             cadence.restart();
             if (stopped(key)) {
-                file.discard();
                 return Outcome::Cancelled;
             }
         }
         const QByteArray chunk = inet.GetChunk(Inet::kChunkSize);
         if (!chunk.isEmpty()) {
-            if (!file.append(chunk)) {
-                file.discard();
+            received += chunk.size();
+            QByteArray decoded;
+            if (!decoder.feed(chunk, decoded)) {
+                m_failure = FailureText::undecodable();
+                return Outcome::Failed;
+            }
+            if (!staged.append(decoded)) {
                 m_failure = writeFailedText();
                 return Outcome::Failed;
             }
-            written += chunk.size();
         }
-        if (written >= length) {
+        if (length >= 0 && received >= length) {
             showProgress();
             // The whole body is here: give the client a moment to wrap the request up, so
             // that its last state is the one shown.
@@ -333,110 +320,87 @@ Method1Transfer::Outcome Method1Transfer::readChunks(const QString& key, const Q
             }
             break;
         }
-        if (stopped(key)) {
-            file.discard();
+        if (stopped(key) && !inet.stalled()) {
             return Outcome::Cancelled;
         }
         if (chunk.isEmpty()) {
-            // The request ended before the announced length arrived.
-            file.discard();
-            showProgress();
-            m_failure = incompleteText();
-            return Outcome::Failed;
+            break; // the request ended: whether the body is whole is the verdict's to say
         }
     }
-    if (!file.commit()) {
+
+    TransferFacts facts = inet.facts();
+    facts.received = received;
+    const TransferVerdict verdict = TransferVerdict::judge(facts);
+    if (!verdict.isComplete()) {
+        showProgress();
+        m_failure = verdict.reason();
+        return Outcome::Failed;
+    }
+    if (length < 0) {
+        // Without a length the body is counted in 16-bit units: an odd last byte does not
+        // count, and a one-byte body is empty.
+        const qint64 shown = received / 2 * 2;
+        list.setProgress(key, shown, shown);
+        if (shown <= 0) {
+            m_failure = FailureText::emptyBody();
+            return Outcome::Failed;
+        }
+    } else {
+        showProgress();
+    }
+    QByteArray rest;
+    if (!decoder.finish(rest)) {
+        m_failure = decoder.status() == ContentDecoder::Status::Truncated
+            ? incompleteText()
+            : FailureText::undecodable();
+        return Outcome::Failed;
+    }
+    if (!staged.append(rest) || !staged.flush() || !file.sync()) {
         m_failure = writeFailedText();
         return Outcome::Failed;
     }
     return Outcome::Completed;
 }
 
-Method1Transfer::Outcome Method1Transfer::readWhole(const QString& key, const QString& path)
+Method1Transfer::Outcome Method1Transfer::store(const QString& key, StagedFile& file,
+                                                const SavePath& target, const QString& itemType,
+                                                const QString& responseType)
 {
     DownloadList& list = m_scheduler.list();
-    Inet& inet = m_scheduler.inet();
-    m_failure.clear();
-
-    list.setSize(key, unknownSizeText());
-    const QByteArray body = inet.OpenURL(inet.URL());
-    m_scheduler.pump().pump();
-    if (stopped(key)) {
-        return Outcome::Cancelled;
-    }
-    if (inet.ResponseCode() != 0) {
-        m_failure = body.isEmpty() ? noAnswerText() : incompleteText();
+    const BodyVerdict body = JudgeBody(BodySample::read(file.path()), itemType, responseType);
+    if (!body.accepted) {
+        m_failure = body.reason;
         return Outcome::Failed;
     }
-    const QString status = inet.GetHeader().section(u"\r\n"_s, 0, 0);
-    if (!status.toUpper().endsWith(u" 200 OK"_s)) {
-        m_failure = status.isEmpty() ? noAnswerText() : statusFailedText(status);
+    const DownloadItem item = list.item(key);
+    const auto replace =
+        target.replaces ? StagedFile::Replace::Anything : StagedFile::Replace::Nothing;
+    const PlacedBody placed =
+        PlaceBody(file, item.folder, target.finalName, item.type, body.type, replace);
+    if (placed.path.isEmpty()) {
+        m_failure = placed.failure;
         return Outcome::Failed;
     }
-
-    // The size is counted in 16-bit units of the body, so an odd last byte does not count
-    // and a one-byte body counts as empty.
-    const qint64 shown = body.size() / 2 * 2;
-    list.setProgress(key, QString::number(shown), QString::number(shown), u"100%"_s);
-    if (shown <= 0) {
-        return Outcome::Failed;
+    if (placed.path != target.path) {
+        // The body went under its own type's extension: the row names the stored file, spelt
+        // as the file is, so opening, re-queueing and checking it find it.
+        const QString fileName = FileNameFromPath(placed.path, false);
+        list.setType(key, body.type);
+        list.setText(key, fileName.left(fileName.size() - body.type.size() - 1));
     }
-    if (!writeWhole(path, body, m_failure)) {
-        return Outcome::Failed;
-    }
+    RecordStoredFile(list, key, placed.path);
     return Outcome::Completed;
-}
-
-bool Method1Transfer::writeWhole(const QString& path, const QByteArray& body, QString& failure)
-{
-    StagedFile file(path);
-    if (!file.open()) {
-        failure = cannotCreateText();
-        return false;
-    }
-    if (!file.append(body) || !file.commit()) {
-        file.discard();
-        failure = writeFailedText();
-        return false;
-    }
-    return true;
-}
-
-void Method1Transfer::fixExtension(const QString& key, const QString& path)
-{
-    const QString sniffed = SniffFileType(path);
-    if (sniffed.isEmpty()) {
-        return;
-    }
-    const QString stored = FixFileExtension(path, sniffed);
-    // The row's type is the stored file's own extension: a name that already carried the
-    // sniffed type in other letter case ("pdf" for "PDF") keeps its file, and file names
-    // here tell the cases apart, so the row must spell the extension as the file does.
-    const QString name = FileNameFromPath(stored, false);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    DownloadList& list = m_scheduler.list();
-    list.setType(key, dot < 0 ? QString() : name.mid(dot + 1));
-    list.setText(key, FileNameFromPath(stored, true));
 }
 
 QString Method1Transfer::noAnswerText() const
 {
-    const int code = m_scheduler.inet().ResponseCode();
-    if (code == QNetworkReply::TooManyRedirectsError) {
-        return tooManyRedirectsText();
-    }
-    if (code == 0 || code == QNetworkReply::RemoteHostClosedError
-        || code == QNetworkReply::TimeoutError) {
-        return noResponseText();
-    }
-    return connectFailedText();
+    const TransferVerdict verdict = TransferVerdict::judge(m_scheduler.inet().facts());
+    return verdict.isComplete() ? noResponseText() : verdict.reason();
 }
 
 bool Method1Transfer::fail(const QString& key, const QString& reason)
 {
-    DownloadList& list = m_scheduler.list();
-    list.setSize(key, reason);
-    list.setState(key, DownloadState::Failed);
+    m_scheduler.list().fail(key, reason);
     return finish(key, false);
 }
 
@@ -454,10 +418,8 @@ bool Method1Transfer::finish(const QString& key, bool completed)
 
 bool Method1Transfer::cancel(const QString& key)
 {
-    DownloadList& list = m_scheduler.list();
     m_scheduler.inet().Cancel();
     m_scheduler.pump().pump();
-    list.setSize(key, cancelledText());
-    list.setState(key, DownloadState::Failed);
+    m_scheduler.list().fail(key, cancelledText());
     return false;
 }

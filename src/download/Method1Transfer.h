@@ -1,31 +1,38 @@
 #pragma once
 
+#include "net/TransferVerdict.h"
+
 #include <QObject>
 #include <QString>
 
+class ContentDecoder;
 class DownloadScheduler;
 class Inet;
 class SharedSettings;
+class StagedFile;
+struct SavePath;
 
 // Transfer method 1: one item at a time through the window's HTTP client, with a Referer
-// header and the configured proxy, read in 2048-byte chunks into a temporary file beside the
-// target that is renamed into place only when the body is complete. Every started item ends
-// completed or failed; a failure writes its reason into the size column.
+// header and the configured proxy, read in 2048-byte chunks (and decoded, when the server
+// coded the body) into a hidden file beside the target. The file takes its name only when the
+// answer was a 2xx whose body is whole and passes the body check; otherwise nothing under the
+// name changes. Every started item ends completed or failed; a failure writes its reason into
+// the size column, and a body that stops arriving for two minutes fails as stalled.
 class Method1Transfer final : public QObject {
     Q_OBJECT
 public:
     // Texts of the size column besides numbers.
-    static QString requeuedText() { return QStringLiteral("等待重新下载"); }
-    static QString unknownSizeText() { return QStringLiteral("未知"); }
-    static QString cancelledText() { return QStringLiteral("下载取消"); }
-    static QString noResponseText() { return QStringLiteral("服务器无响应"); }
-    static QString connectFailedText() { return QStringLiteral("连接失败"); }
-    static QString cannotCreateText() { return QStringLiteral("无法创建文件"); }
-    static QString writeFailedText() { return QStringLiteral("写入文件失败"); }
-    static QString incompleteText() { return QStringLiteral("下载不完整"); }
-    static QString tooManyRedirectsText() { return QStringLiteral("下载失败：重定向次数过多"); }
+    static QString cancelledText() { return FailureText::cancelled(); }
+    static QString noResponseText() { return FailureText::noResponse(); }
+    static QString connectFailedText() { return FailureText::connectFailed(); }
+    static QString cannotCreateText() { return FailureText::cannotCreate(); }
+    static QString writeFailedText() { return FailureText::writeFailed(); }
+    static QString incompleteText() { return FailureText::incomplete(); }
+    static QString tooManyRedirectsText() { return FailureText::tooManyRedirects(); }
     // "下载失败：" & the status code and reason of a response that is not "200 OK".
     static QString statusFailedText(const QString& statusLine);
+    // How long a body may stop arriving before the transfer fails as stalled.
+    static constexpr double kStallSeconds = 120.0;
 
     // The panel text for a state of the HTTP client.
     static QString stateText(int state, int responseCode, const QString& responseInfo);
@@ -57,10 +64,9 @@ private:
     enum class Outcome { Completed, Failed, Cancelled };
 
     bool stopped(const QString& key) const;
-    Outcome readChunks(const QString& key, const QString& path, qint64 length);
-    Outcome readWhole(const QString& key, const QString& path);
-    bool writeWhole(const QString& path, const QByteArray& body, QString& failure);
-    void fixExtension(const QString& key, const QString& path);
+    Outcome readBody(const QString& key, StagedFile& file, qint64 length, ContentDecoder& decoder);
+    Outcome store(const QString& key, StagedFile& file, const SavePath& target,
+                  const QString& itemType, const QString& responseType);
     bool fail(const QString& key, const QString& reason);
     bool cancel(const QString& key);
     bool finish(const QString& key, bool completed);

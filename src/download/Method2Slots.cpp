@@ -4,11 +4,9 @@
 #include "download/DownloadNaming.h"
 #include "net/Downloader.h"
 #include "net/HttpHelpers.h"
-#include "net/PageText.h"
+#include "net/StagedFile.h"
+#include "net/TransferVerdict.h"
 #include "platform/Clock.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -17,12 +15,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 bool isSlot(int slot) { return slot >= 1 && slot <= Method2Slots::kMaxThreads; }
-
-QString percentText(qint64 bytesRead, qint64 bytesMax)
-{
-    const double percent = static_cast<double>(bytesRead) / static_cast<double>(bytesMax) * 100.0;
-    return QString::number(static_cast<qint64>(std::floor(percent))) + u'%';
-}
 
 } // namespace
 
@@ -66,7 +58,8 @@ void Method2Slots::fillSlots()
         list.setState(key, DownloadState::Downloading);
         const DownloadItem item = list.item(key);
         const SavePath target =
-            重命名保存路径(item.folder, item.text, item.type, m_scheduler.sameNameOption());
+            重命名保存路径(item.folder, item.text, item.type, m_scheduler.sameNameOption(),
+                           m_scheduler.nameCheckFor(key));
         list.setText(key, target.finalName);
         m_scheduler.setSlotItem(slot, key);
         多线程下载(slot, key, key, target.path);
@@ -78,7 +71,7 @@ void Method2Slots::多线程下载(int slot, const QString& key, const QString& 
     if (!isSlot(slot) || downloader(slot)) {
         return;
     }
-    auto* instance = new Downloader(m_network, m_scheduler.clock(), m_scheduler.pump(), this);
+    auto* instance = new Downloader(m_network, m_scheduler.clock(), this);
     instance->setObjectName(u"Downloader1"_s);
     m_downloaders[static_cast<size_t>(slot)] = instance;
     connect(instance, &Downloader::DownloadProgress, this,
@@ -93,20 +86,28 @@ void Method2Slots::多线程下载(int slot, const QString& key, const QString& 
     m_scheduler.setTransferBusy(true);
     m_scheduler.setSlotItem(slot, key);
     m_rows[static_cast<size_t>(slot)] = key;
+    m_paths[static_cast<size_t>(slot)] = path;
     DownloadList& list = m_scheduler.list();
     list.setState(key, DownloadState::Downloading);
-    list.setProgress(key, QString(), QString(), QString());
+    list.clearProgress(key);
     m_slotStart[static_cast<size_t>(slot)] = m_scheduler.clock().seconds();
-    instance->BeginDownload(url, path);
+    instance->BeginDownload(url, path, list.item(key).type);
 }
 
 void Method2Slots::onProgress(int slot, qint64 bytesRead, qint64 bytesMax)
 {
-    if (slot == 0 || bytesMax <= 0 || bytesMax < bytesRead) {
+    if (slot == 0 || bytesMax < 0 || (bytesMax > 0 && bytesMax < bytesRead)) {
         return;
     }
-    m_scheduler.list().setProgress(rowOf(slot), QString::number(bytesMax),
-                                   QString::number(bytesRead), percentText(bytesRead, bytesMax));
+    DownloadList& list = m_scheduler.list();
+    const QString key = rowOf(slot);
+    if (bytesMax == 0) {
+        // No length announced: what arrived shows while the size reads "未知".
+        list.setSizeNote(key, SizeNote::Unknown);
+        list.setProgress(key, std::nullopt, bytesRead);
+        return;
+    }
+    list.setProgress(key, bytesMax, bytesRead);
 }
 
 void Method2Slots::onError(int slot)
@@ -114,7 +115,8 @@ void Method2Slots::onError(int slot)
     if (slot == 0) {
         return;
     }
-    m_scheduler.list().setState(rowOf(slot), DownloadState::Failed);
+    const Downloader* instance = downloader(slot);
+    m_scheduler.list().fail(rowOf(slot), instance ? instance->failureReason() : QString());
     destroy(slot);
 }
 
@@ -123,35 +125,21 @@ void Method2Slots::onComplete(int slot, const QString& saveFile)
     if (slot != 0) {
         DownloadList& list = m_scheduler.list();
         const QString key = rowOf(slot);
-        if (QFileInfo(saveFile).size() < kPageCheckBytes) {
-            if (isUsablePage(saveFile)) {
-                list.setState(key, DownloadState::Completed);
-            } else {
-                list.setState(key, DownloadState::Failed);
-                list.setPercentage(key, QString());
-                QFile::remove(saveFile);
-            }
-        } else {
-            list.setState(key, DownloadState::Completed);
+        const QString planned = m_paths[static_cast<size_t>(slot)];
+        if (saveFile != planned && list.contains(key)) {
+            // The body turned out to be of another type and took that type's extension.
+            const QString fileName = FileNameFromPath(saveFile, false);
+            const qsizetype dot = fileName.lastIndexOf(u'.');
+            list.setType(key, dot < 0 ? QString() : fileName.mid(dot + 1));
+            list.setText(key, dot < 0 ? fileName : fileName.left(dot));
         }
-        // A body that did not reach its whole length is no file the user can use; under its
-        // name it would pass for a finished download.
-        if (list.contains(key) && list.item(key).percentage != u"100%"_s) {
-            list.setState(key, DownloadState::Failed);
-            QFile::remove(saveFile);
+        if (list.contains(key)) {
+            RecordStoredFile(list, key, saveFile);
         }
+        list.setState(key, DownloadState::Completed);
         destroy(slot);
     }
     m_scheduler.markTransferDone();
-}
-
-bool Method2Slots::isUsablePage(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    return IsValidPage(DecodePageText(file.readAll()));
 }
 
 void Method2Slots::runWatchdog()
@@ -161,14 +149,17 @@ void Method2Slots::runWatchdog()
     const double now = m_scheduler.clock().seconds();
     DownloadList& list = m_scheduler.list();
     for (int slot = 1; slot <= kMaxThreads; ++slot) {
-        if (!downloader(slot)) {
+        const Downloader* instance = downloader(slot);
+        // Silence counts, not the lack of a size: a body without a length that keeps
+        // arriving is never stopped, one that stops arriving is.
+        if (!instance || std::abs(now - instance->lastActivity()) < kStallSeconds) {
             continue;
         }
         const QString key = rowOf(slot);
-        if (std::abs(now - slotStart(slot)) >= kStallSeconds && list.item(key).size.isEmpty()) {
-            destroy(slot);
-            list.setState(key, DownloadState::Failed);
-        }
+        const QString reason =
+            instance->hasAnswer() ? FailureText::stalled() : FailureText::noResponse();
+        destroy(slot);
+        list.fail(key, reason);
     }
 }
 
@@ -196,6 +187,16 @@ void Method2Slots::releaseAllSlots()
     for (int slot = 1; slot <= kMaxThreads; ++slot) {
         destroy(slot);
     }
+}
+
+bool Method2Slots::holdsPath(const QString& path) const
+{
+    for (int slot = 1; slot <= kMaxThreads; ++slot) {
+        if (downloader(slot) && m_paths[static_cast<size_t>(slot)] == path) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString Method2Slots::rowOf(int slot) const

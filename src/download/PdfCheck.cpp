@@ -81,5 +81,8 @@ void CheckPdfFiles(DownloadList& list)
         }
         list.setType(item.key, format);
         list.setText(item.key, SplitFileName(newPath).base);
+        if (item.storedPath == path) {
+            list.setStored(item.key, newPath, FileStamp::of(newPath)); // still the row's own file
+        }
     }
 }

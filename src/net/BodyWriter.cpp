@@ -1,8 +1,11 @@
 #include "net/BodyWriter.h"
 
+#include "net/ContentDecoder.h"
+#include "net/StagedFile.h"
+#include "net/TransferVerdict.h"
+
 #include <QMetaObject>
 #include <QObject>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -22,15 +25,14 @@ void post(QObject* context, const std::shared_ptr<bool>& alive, std::function<vo
 
 } // namespace
 
-BodyWriter::BodyWriter(const QString& target, QObject* context, std::function<void()> onRoom,
-                       std::function<void(bool)> onDone)
-    : m_file(std::make_unique<QSaveFile>(target))
+BodyWriter::BodyWriter(const QString& target, const QString& tag, QObject* context,
+                       std::function<void()> onRoom, std::function<void(bool)> onDone)
+    : m_file(std::make_unique<StagedFile>(target, tag))
     , m_context(context)
     , m_alive(std::make_shared<bool>(true))
     , m_onRoom(std::move(onRoom))
     , m_onDone(std::move(onDone))
 {
-    m_file->setDirectWriteFallback(false);
 }
 
 BodyWriter::~BodyWriter()
@@ -56,16 +58,22 @@ BodyWriter::~BodyWriter()
             m_thread.join();
         }
     }
-    m_file.reset(); // an uncommitted temporary file goes with it
+    m_file.reset(); // a body never placed goes with it
 }
 
 bool BodyWriter::open()
 {
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!m_file->open()) {
         return false;
     }
     m_thread = std::thread([this] { run(); });
     return true;
+}
+
+void BodyWriter::setDecoder(std::unique_ptr<ContentDecoder> decoder)
+{
+    const std::lock_guard lock(m_mutex);
+    m_decoder = std::move(decoder);
 }
 
 bool BodyWriter::hasRoom()
@@ -100,6 +108,19 @@ bool BodyWriter::failed() const
     return m_failed;
 }
 
+QString BodyWriter::failureReason() const
+{
+    const std::lock_guard lock(m_mutex);
+    switch (m_failure) {
+    case Failure::Corrupt:
+        return FailureText::undecodable();
+    case Failure::Truncated:
+        return FailureText::incomplete();
+    default:
+        return FailureText::writeFailed();
+    }
+}
+
 void BodyWriter::finish()
 {
     {
@@ -109,12 +130,12 @@ void BodyWriter::finish()
     m_wake.notify_one();
 }
 
-bool BodyWriter::commit()
+bool BodyWriter::finishWriting()
 {
     if (m_thread.joinable()) {
         m_thread.join(); // it has handed over: nothing is left for it to do
     }
-    return !m_failed && m_file->commit();
+    return !m_failed;
 }
 
 void BodyWriter::notify(const std::function<void()>& callback)
@@ -147,6 +168,34 @@ void BodyWriter::syncAndReport(std::unique_lock<std::mutex>& lock)
     }
 }
 
+bool BodyWriter::writeDecoded(const QByteArray& data, bool last)
+{
+    // Only this thread uses the decoder once bytes flow.
+    Failure failure = Failure::None;
+    bool ok = true;
+    if (!m_decoder || m_decoder->isIdentity()) {
+        ok = data.isEmpty() || m_file->write(data);
+        failure = ok ? Failure::None : Failure::Write;
+    } else {
+        QByteArray decoded;
+        const bool decodedOk = last ? m_decoder->finish(decoded) : m_decoder->feed(data, decoded);
+        if (!decodedOk) {
+            ok = false;
+            failure = m_decoder->status() == ContentDecoder::Status::Truncated ? Failure::Truncated
+                                                                               : Failure::Corrupt;
+        } else if (!decoded.isEmpty() && !m_file->write(decoded)) {
+            ok = false;
+            failure = Failure::Write;
+        }
+    }
+    if (!ok) {
+        const std::lock_guard lock(m_mutex);
+        m_failed = true;
+        m_failure = failure;
+    }
+    return ok;
+}
+
 void BodyWriter::run()
 {
     for (;;) {
@@ -156,6 +205,11 @@ void BodyWriter::run()
             return;
         }
         if (m_queue.empty()) {
+            if (!m_failed) {
+                lock.unlock();
+                writeDecoded(QByteArray(), true);
+                lock.lock();
+            }
             syncAndReport(lock);
             return;
         }
@@ -163,7 +217,7 @@ void BodyWriter::run()
         m_queue.pop_front();
         lock.unlock();
 
-        const bool written = m_file->write(data) == data.size();
+        const bool written = writeDecoded(data, false);
 
         lock.lock();
         m_queued -= data.size();

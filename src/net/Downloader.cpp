@@ -1,21 +1,21 @@
 #include "net/Downloader.h"
 
+#include "net/BodyCheck.h"
 #include "net/BodyWriter.h"
-#include "net/Inet.h"
+#include "net/ContentDecoder.h"
+#include "net/HttpHelpers.h"
+#include "net/StagedFile.h"
+#include "net/TransferVerdict.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPromise>
-#include <QSaveFile>
-#include <QThreadPool>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -30,12 +30,6 @@ constexpr qint64 kReadPiece = 256 * 1024;
 // Progress reports of one instance are at least this far apart (the first and the last
 // always go out), so a fast transfer does not flood the list with changes.
 constexpr qint64 kReportStepMs = 50;
-// One wait of the foreground transfer; any event ends it earlier.
-constexpr int kWaitSliceMs = 50;
-// How often the foreground transfer looks whether its file has reached the disk.
-constexpr int kSyncWaitMs = 5;
-
-const QByteArray kPlaceholder("\x01\x00", 2);
 
 bool isFollowedRedirect(const QNetworkReply& reply, int status)
 {
@@ -48,45 +42,12 @@ bool isFollowedRedirect(const QNetworkReply& reply, int status)
     return !policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy;
 }
 
-// A read that ended in one of these did not get the server's whole answer. HTTP statuses that
-// say no (404, 500, ...) come with a body of their own, which is the server's answer.
-bool isBrokenTransfer(QNetworkReply::NetworkError error)
+// What a Content-Type stands for as an extension; empty when the answer names none.
+QString responseTypeOf(const QNetworkReply& reply)
 {
-    const int code = static_cast<int>(error);
-    return (code >= 1 && code < QNetworkReply::ContentAccessDenied)
-        || (code >= QNetworkReply::ProtocolUnknownError
-            && code < QNetworkReply::InternalServerError);
-}
-
-bool isOurPlaceholder(const QString& path)
-{
-    if (QFileInfo(path).size() != kPlaceholder.size()) {
-        return false;
-    }
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == kPlaceholder;
-}
-
-// Brings the written body and its metadata to the disk away from the event loop, so that
-// replacing the target afterwards finds nothing left to flush: for a large file the file
-// system takes long enough to freeze the window. The worker syncs a duplicate of the file's
-// descriptor, so the file itself can be closed or dropped meanwhile.
-QFuture<void> syncInBackground(QSaveFile& file)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    const int descriptor = file.flush() ? ::dup(file.handle()) : -1;
-    if (descriptor < 0) {
-        promise->finish();
-        return future;
-    }
-    QThreadPool::globalInstance()->start([descriptor, promise] {
-        ::fsync(descriptor);
-        ::close(descriptor);
-        promise->finish();
-    });
-    return future;
+    const QString contentType =
+        QString::fromLatin1(reply.rawHeader("Content-Type")).section(u';', 0, 0).trimmed();
+    return contentType.isEmpty() ? QString() : ContentTypeToExt(contentType);
 }
 
 } // namespace
@@ -106,24 +67,16 @@ QString UrlBase(const QString& url)
     return scheme + rest.left(rest.indexOf(u'/') + 1);
 }
 
-Downloader::Downloader(QNetworkAccessManager& network, Clock& clock, EventPump& pump,
-                       QObject* parent)
+Downloader::Downloader(QNetworkAccessManager& network, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_network(network)
     , m_clock(clock)
-    , m_pump(pump)
-    , m_inet(std::make_shared<Inet>(network, clock, pump))
 {
 }
 
-Downloader::~Downloader()
-{
-    // A foreground transfer on the stack notices from its pointer to this instance that it is
-    // gone and unwinds without touching it.
-    cleanUp();
-}
+Downloader::~Downloader() { cleanUp(); }
 
-void Downloader::BeginDownload(const QString& Url, const QString& SaveFile)
+void Downloader::BeginDownload(const QString& Url, const QString& SaveFile, const QString& Type)
 {
     if (m_started) {
         return;
@@ -131,16 +84,25 @@ void Downloader::BeginDownload(const QString& Url, const QString& SaveFile)
     m_started = true;
     m_url = Url;
     m_path = SaveFile;
+    if (Type.isEmpty()) {
+        const QString fileName = FileNameFromPath(SaveFile, false);
+        const qsizetype dot = fileName.lastIndexOf(u'.');
+        m_type = dot < 0 ? QString() : fileName.mid(dot + 1);
+    } else {
+        m_type = Type;
+    }
+    touch();
 
+    m_existedBefore = NameTaken(m_path);
     createPlaceholder();
     m_writer = std::make_unique<BodyWriter>(
-        m_path, this, [this] { onWriterRoom(); }, [this](bool ok) { onWriterDone(ok); });
-    if (!QFileInfo::exists(m_path) || !m_writer->open()) {
+        m_path, m_url, this, [this] { pumpBody(); }, [this](bool ok) { onWriterDone(ok); });
+    if (!m_writer->open()) {
         // Nothing can be stored there (no folder, no right to write): the download fails, but
         // only after the caller has finished starting it.
         m_writer.reset();
         QMetaObject::invokeMethod(
-            this, [this] { failNow(); }, Qt::QueuedConnection);
+            this, [this] { failNow(FailureText::cannotCreate()); }, Qt::QueuedConnection);
         return;
     }
     startRead();
@@ -148,16 +110,20 @@ void Downloader::BeginDownload(const QString& Url, const QString& SaveFile)
 
 void Downloader::createPlaceholder()
 {
-    // A file that is there already (the overwrite option) serves as it is: it is replaced by
-    // the complete body or left untouched.
-    if (QFileInfo::exists(m_path)) {
+    // Whatever is there already (the overwrite option, the item's own earlier file) serves as
+    // it is: it is replaced by the complete body or left untouched. A new file is made only
+    // where nothing stands, without following a link.
+    if (m_existedBefore) {
         return;
     }
-    QFile file(m_path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        m_createdPlaceholder = file.write(kPlaceholder) == kPlaceholder.size();
-        file.close();
+    const int descriptor = ::open(QFile::encodeName(m_path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return;
     }
+    const QByteArray bytes = PlaceholderBytes();
+    m_createdPlaceholder = ::write(descriptor, bytes.constData(), 2) == 2;
+    ::close(descriptor);
 }
 
 void Downloader::startRead()
@@ -166,74 +132,87 @@ void Downloader::startRead()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // The body is stored as the server sends it, and its length is the announced one.
+    // The body is asked for as the server keeps it; a coding it applies all the same is undone
+    // by the writer.
     request.setRawHeader("Accept-Encoding", "identity");
 
     QNetworkReply* reply = m_network.get(request);
     m_reply = reply;
     reply->setReadBufferSize(kReadBufferSize);
     connect(reply, &QNetworkReply::metaDataChanged, this, &Downloader::onMetaData);
-    connect(reply, &QNetworkReply::readyRead, this, &Downloader::onReadyRead);
+    connect(reply, &QNetworkReply::readyRead, this, &Downloader::pumpBody);
     connect(reply, &QNetworkReply::finished, this, &Downloader::onFinished);
 }
 
+void Downloader::touch() { m_lastActivity = m_clock.seconds(); }
+
 void Downloader::onMetaData()
 {
-    if (!m_reply || m_ended || m_total >= 0) {
+    if (!m_reply || m_ended || m_answered) {
         return;
     }
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 || isFollowedRedirect(*m_reply, status)) {
         return;
     }
-    bool ok = false;
-    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    m_total = ok && length > 0 ? length : 0;
-    if (m_total == 0) {
-        // No size: the body of this read would be thrown away, so it ends here and the
-        // foreground transfer fetches the URL.
-        dropReply();
-        m_writer.reset();
-        QMetaObject::invokeMethod(
-            this, [this] { runFallback(); }, Qt::QueuedConnection);
+    m_answered = true;
+    touch();
+    const TransferFacts facts = TransferFacts::of(*m_reply);
+    const TransferVerdict answer = TransferVerdict::judgeAnswer(facts);
+    if (!answer.isComplete()) {
+        failNow(answer.reason()); // an error page's body is not wanted
+        return;
     }
-}
-
-void Downloader::onReadyRead()
-{
-    if (!m_ended && m_total > 0) {
-        pumpBody();
+    m_total = facts.declaredLength;
+    m_responseType = responseTypeOf(*m_reply);
+    auto decoder = std::make_unique<ContentDecoder>(m_reply->rawHeader("Content-Encoding"));
+    if (decoder->status() == ContentDecoder::Status::Unsupported) {
+        failNow(FailureText::unsupportedEncoding(decoder->unsupportedCoding()));
+        return;
+    }
+    if (!decoder->isIdentity()) {
+        m_writer->setDecoder(std::move(decoder));
     }
 }
 
 void Downloader::pumpBody()
 {
+    if (m_ended || !m_reply || !m_writer) {
+        return;
+    }
+    if (!m_answered) {
+        onMetaData();
+        if (m_ended || !m_answered) {
+            if (m_replyFinished) {
+                endRead(); // finished without an answer that counts
+            }
+            return;
+        }
+    }
     // Reads only while the writer has room: a disk that falls behind fills the reply's bounded
     // buffer, and the network waits.
-    while (m_reply && m_reply->bytesAvailable() > 0) {
+    bool read = false;
+    while (m_reply->bytesAvailable() > 0) {
         if (m_writer->failed()) {
-            failNow();
+            failNow(m_writer->failureReason());
             return;
         }
         if (!m_writer->hasRoom()) {
-            return; // onWriterRoom goes on
+            break; // the writer's room signal goes on
         }
         QByteArray data = m_reply->read(kReadPiece);
-        m_written += data.size();
+        m_received += data.size();
+        read = true;
         m_writer->append(std::move(data));
     }
-    if (!m_reply || !reportProgress(m_written, m_total, false)) {
-        return;
+    if (read) {
+        touch();
+        if (!reportProgress(m_received, qMax<qint64>(m_total, 0), false)) {
+            return;
+        }
     }
-    if (m_replyFinished && m_reply->bytesAvailable() == 0) {
+    if (m_reply && m_replyFinished && m_reply->bytesAvailable() == 0) {
         endRead();
-    }
-}
-
-void Downloader::onWriterRoom()
-{
-    if (!m_ended && m_writer) {
-        pumpBody();
     }
 }
 
@@ -242,35 +221,33 @@ void Downloader::onFinished()
     if (!m_reply || m_ended) {
         return;
     }
-    if (m_total < 0) {
-        onMetaData(); // a reply that finishes without having announced its headers first
-        if (!m_reply || m_ended) {
-            return;
-        }
-    }
-    if (m_total <= 0) {
-        // No response at all (refused, unreachable): the foreground transfer tries once more.
-        dropReply();
-        m_writer.reset();
-        QMetaObject::invokeMethod(
-            this, [this] { runFallback(); }, Qt::QueuedConnection);
-        return;
-    }
-    // What the reply still holds is read as the writer makes room.
     m_replyFinished = true;
-    pumpBody();
+    pumpBody(); // what the reply still holds is read as the writer makes room
 }
 
 void Downloader::endRead()
 {
-    const QNetworkReply::NetworkError error = m_reply->error();
+    TransferFacts facts = TransferFacts::of(*m_reply);
+    facts.received = m_received;
     dropReply();
-    // The last count goes out also for a body that ended early, so its row shows how far it got.
-    if (!reportProgress(m_written, m_total, true)) {
+    const TransferVerdict verdict = TransferVerdict::judge(facts);
+    if (!verdict.isComplete()) {
+        // The last count goes out for a body that ended early, so its row shows how far it got.
+        if (m_total > 0 && !reportProgress(m_received, m_total, true)) {
+            return;
+        }
+        failNow(verdict.reason());
         return;
     }
-    if (isBrokenTransfer(error) || m_written != m_total) {
-        failNow(); // the body ended before its announced length
+    // A body without a length is counted in 16-bit units: an odd last byte does not count,
+    // and a one-byte body is empty.
+    const qint64 shown = m_total >= 0 ? m_received : m_received / 2 * 2;
+    const qint64 max = m_total >= 0 ? m_total : shown;
+    if (!reportProgress(shown, max, true)) {
+        return;
+    }
+    if (shown <= 0) {
+        failNow(FailureText::emptyBody());
         return;
     }
     m_writer->finish();
@@ -281,15 +258,41 @@ void Downloader::onWriterDone(bool ok)
     if (m_ended || !m_writer) {
         return;
     }
-    if (!ok || !m_writer->commit()) {
-        failNow();
+    if (!ok || !m_writer->finishWriting()) {
+        failNow(m_writer->failureReason());
         return;
+    }
+    placeBody();
+}
+
+void Downloader::placeBody()
+{
+    StagedFile& file = m_writer->file();
+    const BodyVerdict body = JudgeBody(BodySample::read(file.path()), m_type, m_responseType);
+    if (!body.accepted) {
+        failNow(body.reason);
+        return;
+    }
+    const qsizetype slash = m_path.lastIndexOf(u'/');
+    const QString folder = m_path.left(slash + 1);
+    QString name = m_path.mid(slash + 1);
+    if (!m_type.isEmpty() && name.endsWith(u'.' + m_type)) {
+        name.chop(m_type.size() + 1);
+    }
+    const auto replace =
+        m_existedBefore ? StagedFile::Replace::Anything : StagedFile::Replace::Placeholder;
+    const PlacedBody placed = PlaceBody(file, folder, name, m_type, body.type, replace);
+    if (placed.path.isEmpty()) {
+        failNow(placed.failure);
+        return;
+    }
+    if (placed.path != m_path && m_createdPlaceholder && IsPlaceholderFile(m_path)) {
+        QFile::remove(m_path); // the name it reserved is not the one the body took
     }
     m_writer.reset();
     m_ended = true;
     m_completed = true;
-    const QString path = m_path;
-    emit DownloadComplete(m_total, path);
+    emit DownloadComplete(QFileInfo(placed.path).size(), placed.path);
 }
 
 void Downloader::dropReply()
@@ -306,136 +309,15 @@ void Downloader::dropReply()
     reply->deleteLater();
 }
 
-void Downloader::runFallback()
-{
-    if (m_ended) {
-        return;
-    }
-    const QPointer<Downloader> self(this);
-    const bool ok = InetDownload(m_url, m_path);
-    if (!self || m_ended) {
-        return;
-    }
-    if (!ok) {
-        failNow();
-        return;
-    }
-    m_ended = true;
-    m_completed = true;
-    const QString path = m_path;
-    emit DownloadComplete(QFileInfo(path).size(), path);
-}
-
-bool Downloader::InetDownload(const QString& url, const QString& path)
-{
-    // Whatever the pump runs may destroy this instance; from then on only these locals are
-    // used (the client stays alive through its shared pointer until this call has unwound).
-    const QPointer<Downloader> self(this);
-    const std::shared_ptr<Inet> inet = m_inet;
-    Clock& clock = m_clock;
-    EventPump& pump = m_pump;
-    const auto gone = [&] { return !self || m_ended; };
-
-    const double idleSince = clock.seconds();
-    while (inet->StillExecuting()) {
-        pump.wait(kWaitSliceMs);
-        if (gone()) {
-            return false;
-        }
-        if (clock.seconds() - idleSince >= kIdleWaitSeconds) {
-            inet->Cancel();
-        }
-    }
-
-    inet->Execute(url, u"GET"_s, QByteArray(), u"Referer:"_s + UrlBase(url) + u"\r\n"_s);
-    const double issued = clock.seconds();
-    while (inet->StillExecuting()) {
-        pump.wait(kWaitSliceMs);
-        if (gone()) {
-            return false;
-        }
-        if (clock.seconds() - issued >= kResponseWaitSeconds) {
-            inet->Cancel();
-            return false;
-        }
-    }
-
-    const QString lengthText = inet->GetHeader(u"Content-Length"_s);
-    if (lengthText.isEmpty()) {
-        const QByteArray body = inet->OpenURL(inet->URL());
-        pump.pump();
-        if (gone()) {
-            return false;
-        }
-        // Counted in 16-bit units: an odd last byte does not count, a one-byte body is empty.
-        const qint64 n = body.size() / 2 * 2;
-        if (!reportProgress(n, n, true)) {
-            return false;
-        }
-        return n > 0 && storeWhole(path, body);
-    }
-
-    bool numeric = false;
-    const qint64 length = lengthText.trimmed().toLongLong(&numeric);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!numeric || length < 0 || !file.open(QIODevice::WriteOnly)) {
-        inet->Cancel();
-        return false;
-    }
-    qint64 written = 0;
-    do {
-        const QByteArray chunk = inet->GetChunk(kChunkSize);
-        pump.pump();
-        if (gone()) {
-            return false; // the temporary file goes with `file`
-        }
-        if (chunk.isEmpty() && written < length) {
-            inet->Cancel();
-            return false; // the body ended before its announced length
-        }
-        if (file.write(chunk) != chunk.size()) {
-            inet->Cancel();
-            return false;
-        }
-        written += chunk.size();
-        if (!reportProgress(written, length, written >= length)) {
-            return false;
-        }
-    } while (written < length);
-    return commitServing(file, pump, gone);
-}
-
-bool Downloader::storeWhole(const QString& path, const QByteArray& body)
-{
-    const QPointer<Downloader> self(this);
-    EventPump& pump = m_pump;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    return file.open(QIODevice::WriteOnly) && file.write(body) == body.size()
-        && commitServing(file, pump, [&] { return !self || m_ended; });
-}
-
-bool Downloader::commitServing(QSaveFile& file, EventPump& pump, const std::function<bool()>& gone)
-{
-    const QFuture<void> synced = syncInBackground(file);
-    while (!synced.isFinished()) {
-        pump.wait(kSyncWaitMs);
-        if (gone()) {
-            return false;
-        }
-    }
-    return file.commit();
-}
-
 bool Downloader::reportProgress(qint64 read, qint64 max, bool final)
 {
     const bool first = m_lastReported < 0;
-    if (final ? read == m_lastReported
+    if (final ? read == m_lastReported && max == m_lastMax
               : !first && m_sinceReport.isValid() && m_sinceReport.elapsed() < kReportStepMs) {
         return true;
     }
     m_lastReported = read;
+    m_lastMax = max;
     m_sinceReport.start();
     const QPointer<Downloader> self(this);
     const QString path = m_path;
@@ -449,11 +331,12 @@ bool Downloader::CancelAsyncRead()
     return false;
 }
 
-void Downloader::failNow()
+void Downloader::failNow(const QString& reason)
 {
     if (m_ended) {
         return;
     }
+    m_failure = reason;
     cleanUp();
     const QString path = m_path;
     emit DownloadError(path);
@@ -463,11 +346,10 @@ void Downloader::cleanUp()
 {
     m_ended = true;
     dropReply();
-    m_inet->Cancel();
-    m_writer.reset(); // stops its thread and removes the temporary file
+    m_writer.reset(); // stops its thread and removes the hidden file
     // Only the two bytes this instance wrote go; a file that something else has put there
     // since (another download of the same name) stays.
-    if (m_createdPlaceholder && !m_completed && isOurPlaceholder(m_path)) {
+    if (m_createdPlaceholder && !m_completed && IsPlaceholderFile(m_path)) {
         QFile::remove(m_path);
     }
     m_createdPlaceholder = false;

@@ -5,56 +5,45 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class BodyWriter;
 class Clock;
-class EventPump;
-class Inet;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
 
-// scheme://host/ of a URL ("http://" put in front when it names no scheme): what the
-// download component sends as its Referer.
+// scheme://host/ of a URL ("http://" put in front when it names no scheme).
 QString UrlBase(const QString& url);
 
 // The download component: fetches one URL into one file in the background and reports
 // progress, failure and completion by its events. One instance serves exactly one download.
 //
 // The read runs on the network access handed in (the program's one, whose cookies are the
-// embedded browser's) and bypasses the local cache. Its body streams into a temporary file
-// beside the target, written on a thread of its own so a slow disk never holds up the window,
-// which replaces the target only once the whole announced length is there and on the disk:
-// memory stays flat whatever the size, and a cut body never reaches the target. The target
-// itself exists from the first moment (two bytes 01 00), so that naming decisions made while
-// the download runs see it. When the read learns no size, the component fetches the URL again
-// through its own HTTP client in the foreground, serving the event pump between chunks.
+// embedded browser's) and bypasses the local cache. Its body streams into a hidden file beside
+// the target, written (and, when the server coded it, decoded) on a thread of its own so a slow
+// disk never holds up the window; memory stays flat whatever the size, with or without an
+// announced length. The target itself exists from the first moment (two bytes 01 00, never
+// written through a link), so that naming decisions made while the download runs see it.
 //
-// Whatever ends a download other than its completion (a failure, a cut body, CancelAsyncRead,
-// destroying the instance) removes the temporary file and the placeholder, so no broken file
-// stays under the target name. A target that existed before is never shortened or written
-// into; it is replaced only by a complete body. Destroying an instance, also from inside one of
-// its own events or while its foreground transfer serves the pump, ends it at once: no event
-// arrives afterwards.
+// A download completes only when the answer's status is 2xx, its body is whole (its announced
+// length reached, or its chunked end), and its bytes are what the body check accepts (a
+// document under a document extension, a web page as a web page). The body then takes the
+// target's name, or, when it turned out to be of another type, that type's extension at a free
+// name. Whatever ends a download otherwise (a failure, CancelAsyncRead, destroying the
+// instance) removes the hidden file and the placeholder, and leaves a file that stood under the
+// name before exactly as it was. Destroying an instance, also from inside one of its own
+// events, ends it at once: no event arrives afterwards.
 class Downloader final : public QObject {
     Q_OBJECT
 public:
-    // Size of the pieces the foreground transfer asks its client for.
-    static constexpr int kChunkSize = 2048;
-    // The foreground transfer waits this long for its client to fall idle (cancelling it
-    // afterwards) and at most this long for the response headers.
-    static constexpr double kIdleWaitSeconds = 30.0;
-    static constexpr double kResponseWaitSeconds = 60.0;
-
-    Downloader(QNetworkAccessManager& network, Clock& clock, EventPump& pump,
-               QObject* parent = nullptr);
+    Downloader(QNetworkAccessManager& network, Clock& clock, QObject* parent = nullptr);
     ~Downloader() override;
 
     // Starts the download of Url into the file SaveFile and returns at once. The file exists
-    // on return. Only the first call of an instance starts anything.
-    void BeginDownload(const QString& Url, const QString& SaveFile);
+    // on return. Type: the item's type, the extension SaveFile was named with (taken from
+    // SaveFile when not given). Only the first call of an instance starts anything.
+    void BeginDownload(const QString& Url, const QString& SaveFile,
+                       const QString& Type = QString());
     // Ends the download without an event and cleans up its files; returns false.
     bool CancelAsyncRead();
 
@@ -62,57 +51,63 @@ public:
     QString saveFile() const { return m_path; }
     // True from BeginDownload until an event has ended the download or it was cancelled.
     bool isRunning() const { return m_started && !m_ended; }
+    // After DownloadError: why, in the words the download list shows.
+    QString failureReason() const { return m_failure; }
+    // Clock reading of the download's last sign of life: its start, the answer, body data.
+    double lastActivity() const { return m_lastActivity; }
+    // Whether the server has answered (its final answer's headers are there).
+    bool hasAnswer() const { return m_answered; }
 
 signals:
-    // Data arrived: BytesRead of BytesMax (the announced length; for a body fetched whole,
-    // both its length rounded down to an even number).
+    // Data arrived: BytesRead of BytesMax, the announced length (0 while no length was
+    // announced). A body without a length ends with one report of (n, n), n being its length
+    // rounded down to an even number.
     void DownloadProgress(qint64 BytesRead, qint64 BytesMax, const QString& SaveFile);
+    // failureReason() says why.
     void DownloadError(const QString& SaveFile);
-    // The file at SaveFile holds the whole body of FileSize bytes.
+    // The file at SaveFile holds the whole body of FileSize bytes. SaveFile is the target, or
+    // the name the body took under its own type's extension.
     void DownloadComplete(qint64 FileSize, const QString& SaveFile);
 
 private:
     void createPlaceholder();
     void startRead();
     void onMetaData();
-    void onReadyRead();
     void pumpBody();
-    void onWriterRoom();
     void onFinished();
     void endRead();
     void onWriterDone(bool ok);
+    void placeBody();
     void dropReply();
-    void runFallback();
-    bool InetDownload(const QString& url, const QString& path);
-    bool storeWhole(const QString& path, const QByteArray& body);
-    // Replaces the target by the file once its body is on the disk, serving the pump
-    // meanwhile; false when that fails or gone() says the instance went away.
-    static bool commitServing(QSaveFile& file, EventPump& pump, const std::function<bool()>& gone);
+    void touch();
     // Emits DownloadProgress at a pace a list can follow: the first, the last (final) and at
     // most one report per step in between. False when the instance is gone afterwards.
     bool reportProgress(qint64 read, qint64 max, bool final);
-    void failNow();
+    void failNow(const QString& reason);
     void cleanUp();
 
     QNetworkAccessManager& m_network;
     Clock& m_clock;
-    EventPump& m_pump;
-    // Shared with a running foreground transfer, which keeps the client alive until it has
-    // unwound even when the instance is destroyed under it.
-    std::shared_ptr<Inet> m_inet;
 
     QString m_url;
     QString m_path;
+    QString m_type;
+    QString m_responseType;
+    QString m_failure;
     bool m_started = false;
     bool m_ended = false;
     bool m_completed = false;
+    bool m_existedBefore = false;
     bool m_createdPlaceholder = false;
+    bool m_answered = false;
+    double m_lastActivity = 0.0;
 
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<BodyWriter> m_writer;
     bool m_replyFinished = false;
-    qint64 m_total = -1; // the announced length; -1 until the headers are there
-    qint64 m_written = 0;
+    qint64 m_total = -1; // the announced length; -1 while none is known
+    qint64 m_received = 0;
     qint64 m_lastReported = -1;
+    qint64 m_lastMax = -1;
     QElapsedTimer m_sinceReport;
 };

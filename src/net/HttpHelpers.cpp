@@ -299,7 +299,7 @@ QString FixFileExtension(const QString& path, const QString& type)
 
 QString UniqueFileName(const QString& path)
 {
-    if (!FileExists(path) || !path.contains(u'/')) {
+    if (!NameTaken(path) || !path.contains(u'/')) {
         return path;
     }
     PathParts parts = splitAtLastDot(path);
@@ -310,7 +310,7 @@ QString UniqueFileName(const QString& path)
     }
     const QString suffix = parts.extension.isEmpty() ? QString() : u'.' + parts.extension;
     QString candidate = parts.folder + base + suffix;
-    for (int i = 1; FileExists(candidate); ++i) {
+    for (int i = 1; NameTaken(candidate); ++i) {
         candidate = parts.folder + base + u"[%1]"_s.arg(i, 4, 10, QLatin1Char('0')) + suffix;
     }
     return candidate;

@@ -1,5 +1,6 @@
 #include "net/Inet.h"
 
+#include "net/TransferVerdict.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 
@@ -28,45 +29,6 @@ constexpr qint64 kHoldBytes = 256 * 1024;
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Errors of the connection or the proxy, as against an HTTP response that says no.
-bool isTransportError(QNetworkReply::NetworkError error, bool gotResponse)
-{
-    if (error == QNetworkReply::NoError || error == QNetworkReply::OperationCanceledError) {
-        return false;
-    }
-    if (!gotResponse) {
-        return true;
-    }
-    const int code = static_cast<int>(error);
-    return code < QNetworkReply::ContentAccessDenied; // network and proxy layers
-}
-
-QString standardReason(int status)
-{
-    switch (status) {
-    case 200:
-        return u"OK"_s;
-    case 206:
-        return u"Partial Content"_s;
-    case 301:
-        return u"Moved Permanently"_s;
-    case 302:
-        return u"Found"_s;
-    case 304:
-        return u"Not Modified"_s;
-    case 403:
-        return u"Forbidden"_s;
-    case 404:
-        return u"Not Found"_s;
-    case 500:
-        return u"Internal Server Error"_s;
-    case 503:
-        return u"Service Unavailable"_s;
-    default:
-        return {};
-    }
 }
 
 // "host:port" (a scheme in front is tolerated); the port falls back to fallbackPort.
@@ -149,6 +111,9 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     m_responseCode = 0;
     m_responseInfo.clear();
     m_lastActivity = m_clock.seconds();
+    m_stalled = false;
+    m_received = 0;
+    m_error = QNetworkReply::NoError;
 
     const QUrl target(url.trimmed(), QUrl::TolerantMode);
     QNetworkRequest request(target);
@@ -265,7 +230,10 @@ void Inet::onFinished()
         return;
     }
     const QNetworkReply::NetworkError error = m_reply->error();
-    if (isTransportError(error, statusCode() != 0)) {
+    m_error = error;
+    TransferFacts facts = TransferFacts::of(*m_reply);
+    facts.declaredLength = -1; // only whether an answer came whole matters here
+    if (TransferVerdict::judge(facts).isTransportFailure()) {
         m_responseCode = static_cast<int>(error);
         m_responseInfo = m_reply->errorString();
         raiseState(Error);
@@ -312,7 +280,7 @@ QString Inet::GetHeader() const
             m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray())
             .trimmed();
     if (reason.isEmpty()) {
-        reason = standardReason(status);
+        reason = QString::fromLatin1(StandardReasonPhrase(status));
     }
     const bool http2 = m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
     QString lines = (http2 ? u"HTTP/2 "_s : u"HTTP/1.1 "_s) + QString::number(status);
@@ -344,14 +312,39 @@ QByteArray Inet::GetChunk(int size)
             // small pieces are then cut from what this client holds.
             m_held = m_reply->read(qMin<qint64>(available, kHoldBytes));
             m_heldPos = 0;
+            m_received += m_held.size();
             continue;
         }
-        if (m_ended) {
+        if (m_ended || !waitForBody()) {
             return {};
         }
-        m_pump.wait(kWaitSliceMs);
     }
     return {};
+}
+
+bool Inet::waitForBody()
+{
+    m_pump.wait(kWaitSliceMs);
+    if (m_stallLimit > 0 && m_reply && !m_ended
+        && m_clock.seconds() - m_lastActivity >= m_stallLimit) {
+        Cancel();
+        m_stalled = true;
+        return false;
+    }
+    return true;
+}
+
+TransferFacts Inet::facts() const
+{
+    TransferFacts facts;
+    if (m_reply) {
+        facts = TransferFacts::of(*m_reply);
+    }
+    facts.error = m_cancelled ? QNetworkReply::OperationCanceledError : m_error;
+    facts.cancelled = m_cancelled && !m_stalled;
+    facts.stalled = m_stalled;
+    facts.received = m_received;
+    return facts;
 }
 
 QByteArray Inet::OpenURL(const QString& url)
@@ -360,12 +353,18 @@ QByteArray Inet::OpenURL(const QString& url)
     const quint64 generation = m_generation;
     QByteArray body;
     while (m_reply && generation == m_generation) {
-        body += m_reply->readAll();
+        const QByteArray data = m_reply->readAll();
+        m_received += data.size();
+        body += data;
         if (m_ended) {
-            body += m_reply->readAll();
+            const QByteArray rest = m_reply->readAll();
+            m_received += rest.size();
+            body += rest;
             break;
         }
-        m_pump.wait(kWaitSliceMs);
+        if (!waitForBody()) {
+            break;
+        }
     }
     return body;
 }

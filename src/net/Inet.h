@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include "net/TransferVerdict.h"
+
 class Clock;
 class EventPump;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // The HTTP client of the transfers: one request at a time, started with Execute() and read
 // back header by header and chunk by chunk while the caller keeps the window alive. The body
@@ -69,7 +71,8 @@ public:
     // first; empty while no response is there.
     QString GetHeader() const;
     // The next piece of the body, at most size bytes. Waits on the event pump while the body
-    // is still arriving; empty once it is exhausted or the request ended.
+    // is still arriving; empty once it is exhausted or the request ended (also by a stall, see
+    // setStallLimit).
     QByteArray GetChunk(int size);
     // Fetches the whole body of url, serving the event pump meanwhile, and returns it.
     QByteArray OpenURL(const QString& url);
@@ -93,6 +96,15 @@ public:
     // Clock reading of the request's last sign of life (start, progress, body data), for
     // callers that bound their waits on a silent server.
     double lastActivity() const { return m_lastActivity; }
+    // A read that waits for body data gives up (ending the request as stalled) once nothing
+    // has arrived for this many seconds; 0, the default, waits as long as the request lives.
+    void setStallLimit(double seconds) { m_stallLimit = seconds; }
+    // True when the last request was ended by the stall limit.
+    bool stalled() const { return m_stalled; }
+    // Body bytes handed out by GetChunk and OpenURL for the last request, as they came.
+    qint64 bytesReceived() const { return m_received; }
+    // What the last request delivered, for TransferVerdict.
+    TransferFacts facts() const;
 
 signals:
     void StateChanged(int state);
@@ -105,6 +117,8 @@ private:
     void onFinished();
     void discardReply();
     bool isFollowedRedirect() const;
+    // Waits a slice for more of the body; false once the stall limit has ended the request.
+    bool waitForBody();
 
     QNetworkAccessManager& m_network;
     QNetworkAccessManager* m_proxyNetwork = nullptr;
@@ -128,4 +142,8 @@ private:
     int m_responseCode = 0;
     QString m_responseInfo;
     double m_lastActivity = 0.0;
+    double m_stallLimit = 0.0;
+    bool m_stalled = false;
+    qint64 m_received = 0;
+    QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
 };

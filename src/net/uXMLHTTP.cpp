@@ -1,34 +1,18 @@
 #include "net/uXMLHTTP.h"
 
+#include "net/StagedFile.h"
+#include "net/TransferVerdict.h"
+
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// True when the request ended without a whole HTTP answer: none came back (refused, host not
-// found, time-out, a proxy failure), or the connection dropped or the body broke the protocol
-// before the answer was complete. Such a request ends as a transport failure, so a partial body
-// is never taken for the whole one; a proxy's own refusal (407) is a whole answer.
-bool endedWithoutWholeAnswer(QNetworkReply::NetworkError error, bool statusReceived)
-{
-    if (error == QNetworkReply::NoError) {
-        return false;
-    }
-    if (error < QNetworkReply::ProxyConnectionRefusedError) {
-        return true; // connection-level, whether or not the headers had come
-    }
-    if (error < QNetworkReply::ContentAccessDenied) {
-        return !statusReceived;
-    }
-    return statusReceived && error == QNetworkReply::ProtocolFailure;
-}
 
 QByteArray charsetOf(const QByteArray& contentType)
 {
@@ -197,15 +181,13 @@ void uXMLHTTP::onTmrReader()
 }
 
 // The file appears whole under its name or not at all; a file already there is replaced
-// only once the new one is complete. A failed write is not reported.
+// only once the new one is complete, and a link under the name is replaced, never written
+// through. A failed write is not reported.
 void uXMLHTTP::saveBody() const
 {
-    QSaveFile file(m_saveFile);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
-    }
-    if (file.write(m_body) == m_body.size()) {
-        file.commit();
+    StagedFile file(m_saveFile, m_url.toString());
+    if (file.open() && file.write(m_body) && file.sync()) {
+        file.placeAt(m_saveFile, StagedFile::Replace::Anything);
     }
 }
 
@@ -215,8 +197,16 @@ int uXMLHTTP::Status() const
         return 0;
     }
     const QVariant code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (m_readyState == 4 && endedWithoutWholeAnswer(m_reply->error(), code.isValid())) {
-        return kTransportStatusBase + int(m_reply->error());
+    if (m_readyState == 4) {
+        // A request that got no whole answer (none came, the connection broke, the body was
+        // cut) is a transport failure, so a partial body is never taken for the whole one.
+        // The client undoes a content coding itself, so the announced length (of the coded
+        // body) is left to the client's own check, which ends a cut body with an error.
+        TransferFacts facts = TransferFacts::of(*m_reply);
+        facts.declaredLength = -1;
+        if (TransferVerdict::judge(facts).isTransportFailure()) {
+            return kTransportStatusBase + int(m_reply->error());
+        }
     }
     return code.isValid() ? code.toInt() : 0;
 }

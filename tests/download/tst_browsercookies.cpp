@@ -29,7 +29,7 @@ void TestBrowserCookies::browserSessionReachesDownloads()
     const QString key = rig.add(u"/dl/members.pdf"_s, u"members"_s);
     rig.list.setState(key, DownloadState::Downloading);
     QVERIFY(!rig.scheduler.method1().Inet下载当前文件(key, QString(), key));
-    QCOMPARE(rig.list.item(key).size, u"下载失败：403 Forbidden"_s); // no session yet
+    QCOMPARE(rig.list.item(key).sizeText(), u"下载失败：403 Forbidden"_s); // no session yet
 
     {
         QWebEnginePage page(profile.profile());

@@ -28,7 +28,7 @@ void fill(DownloadList& list, const QString& folder, const QList<Row>& rows)
         list.addItem(key, row.name, row.type, folder, u"ref"_s);
         list.setState(key, row.state);
         if (row.state != DownloadState::Waiting) {
-            list.setProgress(key, u"10"_s, u"10"_s, u"100%"_s);
+            list.setProgress(key, 10, 10);
         }
         QFile file(DownloadList::targetPath(list.item(key)));
         if (file.open(QIODevice::WriteOnly)) {
@@ -119,13 +119,11 @@ void TestDownloadList::counts()
     for (const QString& name : names) {
         list.addItem(keyOf(name), name, u"pdf"_s, u"/f/"_s, QString());
     }
-    list.setSize(keyOf(u"put-back"_s), u"等待重新下载"_s); // waiting, but not counted
+    list.setSizeNote(keyOf(u"put-back"_s), SizeNote::Requeued); // waiting, but not counted
     list.setState(keyOf(u"run"_s), DownloadState::Downloading);
-    list.setState(keyOf(u"skipped"_s), DownloadState::Completed);
-    list.setProgress(keyOf(u"skipped"_s), u"9"_s, u"9"_s, u"已存在，跳过"_s);
+    list.markSkipped(keyOf(u"skipped"_s), 9);
     list.setState(keyOf(u"f1"_s), DownloadState::Failed);
-    list.setState(keyOf(u"f2"_s), DownloadState::Failed);
-    list.setSize(keyOf(u"f2"_s), u"下载取消"_s);
+    list.fail(keyOf(u"f2"_s), u"下载取消"_s);
 
     QCOMPARE(list.statusCountsText(), u"总数：7|正在下载：1|等待：3|已完成：1|失败：2"_s);
     QCOMPARE(list.统计未下载项数目(), 4); // w1, w2, run, f1
@@ -173,9 +171,9 @@ void TestDownloadList::requeue()
         QCOMPARE(item.key, keyOf(rows.at(row).name)); // rows keep their places
         const bool back = requeued.contains(item.text);
         QCOMPARE(item.state, back ? DownloadState::Waiting : rows.at(row).state);
-        QCOMPARE(item.size.isEmpty() && item.downloaded.isEmpty() && item.percentage.isEmpty(),
-                 back || rows.at(row).state == DownloadState::Waiting);
-        QCOMPARE(QFile::exists(DownloadList::targetPath(item)), !back);
+        QCOMPARE(!item.hasProgress(), back || rows.at(row).state == DownloadState::Waiting);
+        // Re-queueing deletes nothing: a row replaces its own file only with a whole new one.
+        QVERIFY(QFile::exists(DownloadList::targetPath(item)));
         QCOMPARE(item.tag, u"ref"_s);
     }
 }
@@ -207,7 +205,13 @@ void TestDownloadList::sortByNumbers()
     for (const QString& size : sizes) {
         const QString key = keyOf(u"n"_s + size);
         list.addItem(key, u"n"_s + size, u"pdf"_s, u"/f/"_s, QString());
-        list.setSize(key, size);
+        bool number = false;
+        const qint64 value = size.toLongLong(&number);
+        if (number) {
+            list.setProgress(key, value, std::nullopt);
+        } else if (!size.isEmpty()) {
+            list.setSizeNote(key, SizeNote::Unknown);
+        }
     }
     const QPersistentModelIndex nine(list.index(2, DownloadList::Size));
     QCOMPARE(list.index(2, DownloadList::Size).data(DownloadList::SortRole).toLongLong(), 9);
@@ -216,15 +220,15 @@ void TestDownloadList::sortByNumbers()
 
     QStringList order;
     for (int row = 0; row < list.rowCount(); ++row) {
-        order << list.at(row).size;
+        order << list.at(row).sizeText();
         QCOMPARE(list.rowOf(list.at(row).key), row);
     }
     QCOMPARE(order, (QStringList{QString(), u"9"_s, u"10"_s, u"100"_s, u"未知"_s}));
     QCOMPARE(nine.row(), 1);
 
     list.sort(DownloadList::Size, Qt::DescendingOrder);
-    QCOMPARE(list.at(0).size, u"未知"_s);
-    QCOMPARE(list.at(1).size, u"100"_s);
+    QCOMPARE(list.at(0).sizeText(), u"未知"_s);
+    QCOMPARE(list.at(1).sizeText(), u"100"_s);
 }
 
 void TestDownloadList::stateIcons()

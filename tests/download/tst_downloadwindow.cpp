@@ -618,7 +618,8 @@ void TestDownloadWindow::closeDuringTransfer()
     bool closed = false;
     bool aliveAfterClose = false;
     rig.ctx.pump.onPump = [&] {
-        if (!closed && rig.window && rig.window->downloadList().item(key).downloaded == u"4096"_s) {
+        if (!closed && rig.window
+            && rig.window->downloadList().item(key).downloadedText() == u"4096"_s) {
             closed = true;
             QVERIFY(rig.window->close());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -53,8 +53,30 @@ void fill(DownloadRig& rig, const QString& names, const QString& states,
                                               : DownloadState::Waiting;
         rig.list.setState(key, state);
         if (state == DownloadState::Completed || state == DownloadState::Failed) {
-            rig.list.setProgress(key, u"10"_s, u"10"_s, u"100%"_s);
+            rig.list.setProgress(key, 10, 10);
         }
+    }
+}
+
+// Gives a row's column the text shown: a number, or the word that stands for a value.
+void showInColumn(DownloadList& list, const QString& key, int column, const QString& text)
+{
+    bool number = false;
+    const qint64 value = QString(text).remove(u'%').toLongLong(&number);
+    if (column == DownloadList::Size) {
+        if (number) {
+            list.setProgress(key, value, 1);
+        } else if (text == u"未知"_s) {
+            list.setSizeNote(key, SizeNote::Unknown);
+        } else {
+            list.fail(key, text);
+        }
+    } else if (column == DownloadList::Downloaded) {
+        list.setProgress(key, 1000, value);
+    } else if (number) {
+        list.setProgress(key, 100, value);
+    } else {
+        list.markSkipped(key, 1);
     }
 }
 
@@ -240,9 +262,7 @@ void TestListCommands::sortNumbers()
         if (column == DownloadList::Name) {
             rig.list.setText(key, cells.at(i));
         } else {
-            rig.list.setProgress(key, column == DownloadList::Size ? cells.at(i) : u"1"_s,
-                                 column == DownloadList::Downloaded ? cells.at(i) : u"1"_s,
-                                 column == DownloadList::Percentage ? cells.at(i) : u"1%"_s);
+            showInColumn(rig.list, key, column, cells.at(i));
         }
     }
     const auto columnCells = [&] {
@@ -285,7 +305,7 @@ void TestListCommands::shufflePermutesWholeRows()
     for (int i = 0; i < kRows; ++i) {
         const QString n = QString::number(i);
         const QString key = rig.add(u"/dl/"_s + n, u"name"_s + n, u"t"_s + n);
-        rig.list.setProgress(key, u"s"_s + n, u"d"_s + n, u"p"_s + n);
+        rig.list.setProgress(key, 1000 + i, i);
         rig.list.setState(key, static_cast<DownloadState>(1 + i % 4));
     }
     const QPersistentModelIndex tracked = rig.list.index(123, DownloadList::Name);
@@ -307,9 +327,8 @@ void TestListCommands::shufflePermutesWholeRows()
         const QString n = item.text.mid(4);
         QCOMPARE(item.key, rig.url(u"/dl/"_s + n));
         QCOMPARE(item.type, u"t"_s + n);
-        QCOMPARE(item.size, u"s"_s + n);
-        QCOMPARE(item.downloaded, u"d"_s + n);
-        QCOMPARE(item.percentage, u"p"_s + n);
+        QCOMPARE(item.size, 1000 + n.toInt());
+        QCOMPARE(item.received, n.toInt());
         QCOMPARE(item.folder, rig.folder);
         QCOMPARE(item.tag, u"tag"_s);
         QCOMPARE(int(item.state), 1 + n.toInt() % 4);
@@ -345,7 +364,7 @@ void TestListCommands::shuffleEmptyAndSingleRow()
     fill(rig, u"a"_s, u"F"_s);
     QVERIFY(commands.ShuffleList());
     QCOMPARE(snapshot(rig.list), u"a:4"_s);
-    QCOMPARE(rig.list.at(0).size, u"10"_s);
+    QCOMPARE(rig.list.at(0).sizeText(), u"10"_s);
     QCOMPARE(rig.ctx.prompter.messages(), (QStringList{u"随机排序完成！"_s, u"随机排序完成！"_s}));
 }
 
@@ -444,8 +463,8 @@ void TestListCommands::doubleClick_data()
                                << QStringList{u"openPath <file>"_s} << QStringList();
     QTest::newRow("completed, file gone")
         << u"C"_s << false << u"a:3"_s << false << QStringList() << QStringList{u"文件不存在！"_s};
-    QTest::newRow("failed") << u"F"_s << true << u"a:1"_s << false << QStringList()
-                            << QStringList();
+    // Back to the queue; a file under its name is no file of its own and stays.
+    QTest::newRow("failed") << u"F"_s << true << u"a:1"_s << true << QStringList() << QStringList();
     QTest::newRow("failed, no file")
         << u"F"_s << false << u"a:1"_s << false << QStringList() << QStringList();
 }
@@ -475,7 +494,7 @@ void TestListCommands::doubleClick()
     QCOMPARE(rig.ctx.prompter.messages(), messages);
     if (state == u"F"_s) {
         const DownloadItem item = rig.list.item(key);
-        QVERIFY(item.size.isEmpty() && item.downloaded.isEmpty() && item.percentage.isEmpty());
+        QVERIFY(!item.hasProgress());
     }
 }
 

@@ -102,8 +102,8 @@ void TestMethod1::outcomes_data()
         << u"/dl/nolength-octet.pdf"_s << QString() << done << u"PDF"_s << evenOctet << evenOctet
         << u"100%"_s << u"paper.PDF"_s << unsizedOctet;
     QTest::newRow("one-byte body counts as empty")
-        << u"/dl/onebyte"_s << u"pdf"_s << failed << u"pdf"_s << u"0"_s << u"0"_s << u"100%"_s
-        << QString() << QByteArray();
+        << u"/dl/onebyte"_s << u"pdf"_s << failed << u"pdf"_s << u"下载失败：服务器返回的内容为空"_s
+        << u"0"_s << QString() << QString() << QByteArray();
 
     const QString none;
     QTest::newRow("404") << u"/dl/missing.pdf"_s << u"pdf"_s << failed << u"pdf"_s
@@ -120,9 +120,11 @@ void TestMethod1::outcomes_data()
         << u"/dl/cut.pdf"_s << u"pdf"_s << failed << u"pdf"_s << u"下载不完整"_s
         << QString::number(cutSent) << QString::number(cutSent * 100 / cutSize) + u'%' << none
         << QByteArray();
+    // A type that names a whole media type is no extension: the leading bytes name one.
+    const QByteArray zip = QByteArray::fromHex("504b03041400000008000000") + QByteArray(500, '\0');
     QTest::newRow("type with a slash")
-        << u"/dl/archive.zip"_s << u"pdf"_s << failed << u"application/zip"_s << u"无法创建文件"_s
-        << none << none << none << QByteArray();
+        << u"/dl/archive.zip"_s << u"pdf"_s << done << u"ZIP"_s << u"512"_s << u"512"_s << u"100%"_s
+        << u"paper.ZIP"_s << zip;
 }
 
 void TestMethod1::outcomes()
@@ -148,9 +150,9 @@ void TestMethod1::outcomes()
     QCOMPARE(int(item.state), state);
     QCOMPARE(result, state == int(DownloadState::Completed));
     QCOMPARE(item.type, endType);
-    QCOMPARE(item.size, size);
-    QCOMPARE(item.downloaded, downloaded);
-    QCOMPARE(item.percentage, percentage);
+    QCOMPARE(item.sizeText(), size);
+    QCOMPARE(item.downloadedText(), downloaded);
+    QCOMPARE(item.percentageText(), percentage);
     QCOMPARE(item.text, u"paper"_s);
     // Exactly the finished file, or nothing: no partial file and no temporary file.
     QCOMPARE(rig.files(), file.isEmpty() ? QStringList() : QStringList{file});
@@ -180,13 +182,13 @@ void TestMethod1::progressInChunks()
     bool visibleEarly = false;
     connect(&rig.list, &DownloadList::dataChanged, this, [&] {
         const DownloadItem item = rig.list.item(key);
-        if (!item.downloaded.isEmpty()
-            && downloaded.value(downloaded.size() - 1) != item.downloaded) {
-            downloaded << item.downloaded;
-            percentages << item.percentage;
+        if (!item.downloadedText().isEmpty()
+            && downloaded.value(downloaded.size() - 1) != item.downloadedText()) {
+            downloaded << item.downloadedText();
+            percentages << item.percentageText();
             visibleEarly = visibleEarly
                 || (item.state == DownloadState::Downloading
-                    && item.downloaded.toLongLong() < length && QFile::exists(target));
+                    && item.downloadedText().toLongLong() < length && QFile::exists(target));
         }
     });
 
@@ -218,7 +220,7 @@ void TestMethod1::refusedConnectionFails()
     QVERIFY(!transfer(rig, key));
 
     QCOMPARE(rig.list.state(key), DownloadState::Failed);
-    QCOMPARE(rig.list.item(key).size, Method1Transfer::connectFailedText());
+    QCOMPARE(rig.list.item(key).sizeText(), Method1Transfer::connectFailedText());
     QCOMPARE(rig.scheduler.LastDoneTime(), rig.ctx.clock.seconds());
     QVERIFY(rig.scheduler.panelText(3).startsWith(u"11 与主机通讯时出现了错误:1:"_s));
     QVERIFY(rig.files().isEmpty());
@@ -232,7 +234,7 @@ void TestMethod1::missingFolderFails()
     QVERIFY(!transfer(rig, key));
 
     QCOMPARE(rig.list.state(key), DownloadState::Failed);
-    QCOMPARE(rig.list.item(key).size, Method1Transfer::cannotCreateText());
+    QCOMPARE(rig.list.item(key).sizeText(), Method1Transfer::cannotCreateText());
     QVERIFY(!QFile::exists(rig.ctx.path(u"gone"_s)));
 }
 
@@ -245,7 +247,7 @@ void TestMethod1::fullDiskFails()
         QVERIFY(!transfer(rig, key));
     }
     QCOMPARE(rig.list.state(key), DownloadState::Failed);
-    QCOMPARE(rig.list.item(key).size, Method1Transfer::writeFailedText());
+    QCOMPARE(rig.list.item(key).sizeText(), Method1Transfer::writeFailedText());
     QVERIFY(rig.files().isEmpty());
 }
 
@@ -298,7 +300,7 @@ void TestMethod1::busyPutsItemBack()
     QVERIFY(!transfer(rig, key));
 
     QCOMPARE(rig.list.state(key), DownloadState::Waiting);
-    QCOMPARE(rig.list.item(key).size, u"等待重新下载"_s);
+    QCOMPARE(rig.list.item(key).sizeText(), u"等待重新下载"_s);
     QVERIFY(rig.site.requests().isEmpty());
 }
 
@@ -315,7 +317,7 @@ void TestMethod1::silentServerFailsAfterMinute()
     const double waited = rig.scheduler.LastDoneTime() - start;
     QVERIFY2(waited > 60.0 && waited < 61.0, qPrintable(QString::number(waited)));
     QCOMPARE(rig.list.state(key), DownloadState::Failed);
-    QCOMPARE(rig.list.item(key).size, Method1Transfer::noResponseText());
+    QCOMPARE(rig.list.item(key).sizeText(), Method1Transfer::noResponseText());
     QVERIFY(!rig.inet.StillExecuting());
     QVERIFY(rig.files().isEmpty());
 }
@@ -357,7 +359,7 @@ void TestMethod1::proxy()
     QCOMPARE(int(rig.list.state(key)), state);
     const QList<sample::Request> requests = rig.site.requestsFor(u"/dl/paper.pdf"_s);
     if (refusing) {
-        QCOMPARE(rig.list.item(key).size, Method1Transfer::connectFailedText());
+        QCOMPARE(rig.list.item(key).sizeText(), Method1Transfer::connectFailedText());
         QVERIFY(requests.isEmpty());
         return;
     }
@@ -374,7 +376,7 @@ void TestMethod1::rowsMoveDuringTransfer()
     const QString last = rig.add(u"/dl/octet.pdf"_s, u"c-last"_s);
     bool moved = false;
     rig.realPump.onPump = [&] {
-        if (!moved && !rig.list.item(running).downloaded.isEmpty()) {
+        if (!moved && !rig.list.item(running).downloadedText().isEmpty()) {
             moved = true;
             rig.list.sort(DownloadList::Name, Qt::DescendingOrder);
             rig.list.removeItem(first);
@@ -387,11 +389,10 @@ void TestMethod1::rowsMoveDuringTransfer()
     QCOMPARE(rig.list.rowCount(), 2);
     const DownloadItem done = rig.list.item(running);
     QCOMPARE(done.state, DownloadState::Completed);
-    QCOMPARE(done.percentage, u"100%"_s);
+    QCOMPARE(done.percentageText(), u"100%"_s);
     const DownloadItem untouched = rig.list.item(last);
     QCOMPARE(untouched.state, DownloadState::Waiting);
-    QVERIFY(untouched.size.isEmpty() && untouched.downloaded.isEmpty()
-            && untouched.percentage.isEmpty());
+    QVERIFY(!untouched.hasProgress());
     QCOMPARE(untouched.text, u"c-last"_s);
     QCOMPARE(rig.files(), QStringList{u"b-running.pdf"_s});
 }

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -90,6 +91,7 @@ private slots:
     void startOrder();
     void stallWatchdog_data();
     void stallWatchdog();
+    void unsizedBodyThatKeepsComingIsNeverStalled();
     void sameNameInOneTick_data();
     void sameNameInOneTick();
     void methodSwitchedWhileASlotRuns();
@@ -100,41 +102,62 @@ void TestMethod2::outcomes_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("downloaded"); // "*": whatever arrived
     QTest::addColumn<QString>("percentage");
-    QTest::addColumn<qint64>("stored"); // length of the file kept; -1: no file at all
+    QTest::addColumn<QString>("file"); // the one file kept; empty: none at all
+    QTest::addColumn<qint64>("stored"); // its length
     QTest::addColumn<bool>("done"); // the interval before the next start counts from the end
 
     const int completed = int(DownloadState::Completed);
     const int failed = int(DownloadState::Failed);
+    const QString any = u"*"_s;
     QTest::newRow("3000-byte pdf")
-        << u"/dl2/paper.pdf"_s << completed << u"3000"_s << u"100%"_s << qint64(3000) << true;
-    QTest::newRow("small ordinary page")
-        << u"/dl/page.html"_s << completed << QString() << u"100%"_s << qint64(-2) << true;
+        << u"/dl2/paper.pdf"_s << completed << u"pdf"_s << u"3000"_s << u"3000"_s << u"100%"_s
+        << u"item.pdf"_s << qint64(3000) << true;
+    // A web page is stored as the page it is.
+    const qint64 page =
+        QByteArray("<html><head><title>文章页</title></head><body><p>正文</p></body></html>")
+            .size();
+    const QString pageSize = QString::number(page);
+    QTest::newRow("small ordinary page") << u"/dl/page.html"_s << completed << u"html"_s << pageSize
+                                         << pageSize << u"100%"_s << u"item.html"_s << page << true;
+    // Error answers and error pages are no files, whatever their size.
     QTest::newRow("700-byte 404 page")
-        << u"/dl2/notfound.html"_s << failed << u"700"_s << QString() << qint64(-1) << true;
+        << u"/dl2/notfound.html"_s << failed << u"pdf"_s << u"下载失败：404 Not Found"_s
+        << QString() << QString() << QString() << qint64(0) << false;
     QTest::newRow("GB18030 404 page")
-        << u"/dl2/gb-404.html"_s << failed << QString() << QString() << qint64(-1) << true;
+        << u"/dl2/gb-404.html"_s << failed << u"pdf"_s << u"下载失败：服务器返回错误页面"_s << any
+        << QString() << QString() << qint64(0) << false;
     QTest::newRow("GB18030 404 page without a charset")
-        << u"/dl2/gb-404-plain.html"_s << failed << QString() << QString() << qint64(-1) << true;
-    QTest::newRow("20000-byte error page") << u"/dl2/error-page.html"_s << completed << u"20000"_s
-                                           << u"100%"_s << qint64(20000) << true;
-    // The foreground transfer reports (n, n).
+        << u"/dl2/gb-404-plain.html"_s << failed << u"pdf"_s << u"下载失败：服务器返回错误页面"_s
+        << any << QString() << QString() << qint64(0) << false;
+    QTest::newRow("20000-byte error page") << u"/dl2/error-page.html"_s << failed << u"pdf"_s
+                                           << u"下载失败：500 Internal Server Error"_s << QString()
+                                           << QString() << QString() << qint64(0) << false;
+    // Counted in 16-bit units, stored whole.
     QTest::newRow("no content length")
-        << u"/dl2/nolength.pdf"_s << completed << u"12344"_s << u"100%"_s << qint64(12345) << true;
+        << u"/dl2/nolength.pdf"_s << completed << u"pdf"_s << u"12344"_s << u"12344"_s << u"100%"_s
+        << u"item.pdf"_s << qint64(12345) << true;
     const qint64 cutLength = sample::samplePdf(u"Cut at 97"_s, 20000).size();
-    QTest::newRow("body cut at 97 %") << u"/dl2/cut.pdf"_s << failed << QString::number(cutLength)
-                                      << u"97%"_s << qint64(-1) << false;
-    QTest::newRow("empty body") << u"/dl2/empty"_s << failed << QString() << QString() << qint64(-1)
-                                << false;
+    QTest::newRow("body cut at 97 %")
+        << u"/dl2/cut.pdf"_s << failed << u"pdf"_s << u"下载不完整"_s
+        << QString::number(cutLength * 97 / 100) << u"97%"_s << QString() << qint64(0) << false;
+    QTest::newRow("empty body") << u"/dl2/empty"_s << failed << u"pdf"_s
+                                << u"下载失败：服务器返回的内容为空"_s << u"0"_s << QString()
+                                << QString() << qint64(0) << false;
 }
 
 void TestMethod2::outcomes()
 {
     QFETCH(QString, path);
     QFETCH(int, state);
+    QFETCH(QString, type);
     QFETCH(QString, size);
+    QFETCH(QString, downloaded);
     QFETCH(QString, percentage);
+    QFETCH(QString, file);
     QFETCH(qint64, stored);
     QFETCH(bool, done);
 
@@ -149,66 +172,55 @@ void TestMethod2::outcomes()
 
     const DownloadItem item = rig.list.item(key);
     QCOMPARE(int(item.state), state);
-    if (!size.isEmpty()) {
-        QCOMPARE(item.size, size);
-        QCOMPARE(item.downloaded, state == int(DownloadState::Completed) ? size : item.downloaded);
+    QCOMPARE(item.type, type);
+    QCOMPARE(item.sizeText(), size);
+    if (downloaded != u"*"_s) {
+        QCOMPARE(item.downloadedText(), downloaded);
     }
-    QCOMPARE(item.percentage, percentage);
-    QCOMPARE(item.type, u"pdf"_s); // this method never changes the type
+    QCOMPARE(item.percentageText(), percentage);
     QVERIFY(!rig.method2.downloader(1));
     QCOMPARE(rig.scheduler.CountDownloaders(), 1);
     QCOMPARE(rig.scheduler.LastDoneTime(), done ? rig.ctx.clock.seconds() : before);
-    if (stored == -1) {
-        QCOMPARE(rig.files(), QStringList()); // no page, no placeholder, no temporary file
-    } else {
-        QCOMPARE(rig.files(), QStringList{u"item.pdf"_s});
-        if (stored >= 0) {
-            QCOMPARE(QFileInfo(rig.folder + u"item.pdf"_s).size(), stored);
-        }
+    // No page, no placeholder, no hidden file: exactly the file kept, or nothing.
+    QCOMPARE(rig.files(), file.isEmpty() ? QStringList() : QStringList{file});
+    if (!file.isEmpty()) {
+        QCOMPARE(QFileInfo(rig.folder + file).size(), stored);
+        QCOMPARE(rig.list.targetPath(key), rig.folder + file);
+        QCOMPARE(item.storedPath, rig.folder + file);
     }
 }
 
-// Slots busy in every phase: reading a body, waiting for an answer, and in the foreground
-// transfer after a read that announced no size.
+// Slots busy in every phase: reading a body with a length, one without, and waiting for an
+// answer.
 void TestMethod2::busySlotsAndStop()
 {
     Method2Rig rig(3);
-    rig.routeSequence(u"/unsized-then-silent.pdf"_s,
-                      {unsizedResponse("no length"), silentResponse()});
     const QString streaming = rig.add(u"/dl2/slow.pdf"_s, u"streaming"_s);
     const QString silent = rig.add(u"/dl2/never"_s, u"silent"_s);
-    const QString foreground = rig.add(u"/unsized-then-silent.pdf"_s, u"foreground"_s);
+    const QString unsized = rig.add(u"/bad/trickle.pdf"_s, u"unsized"_s);
     const QString waiting = rig.add(u"/dl2/paper.pdf"_s, u"waiting"_s);
 
     rig.tick();
     QCOMPARE(rig.scheduler.CountDownloaders(), 4);
     QCOMPARE(rig.list.state(waiting), DownloadState::Waiting);
+    QVERIFY(Method2Rig::waitFor([&] {
+        return rig.list.item(streaming).received && rig.list.item(unsized).received
+            && !rig.site.requestsFor(u"/dl2/never"_s).isEmpty();
+    }));
+    QCOMPARE(rig.list.item(unsized).sizeText(), u"未知"_s); // and what arrived shows
+    rig.scheduler.supervisorTick();
+    QVERIFY(rig.scheduler.TransferBusy());
+    // The placeholders reserve the names; the bodies go to hidden files beside them.
+    const QStringList underWay = rig.files();
+    QCOMPARE(underWay.filter(u".part"_s).size(), 3);
+    QCOMPARE(QStringList(underWay).filter(QRegularExpression(u"^[a-z]"_s)),
+             (QStringList{u"silent.pdf"_s, u"streaming.pdf"_s, u"unsized.pdf"_s}));
 
-    // The foreground transfer serves the event pump until it ends, so the stop comes from
-    // there, as a click on the stop button would.
-    bool stopped = false;
-    bool busyBeforeStop = false;
-    QStringList filesBeforeStop;
-    rig.realPump.onPump = [&] {
-        const bool allUnderWay = !rig.list.item(streaming).downloaded.isEmpty()
-            && rig.site.requestsFor(u"/unsized-then-silent.pdf"_s).size() == 2;
-        if (stopped || !allUnderWay) {
-            return;
-        }
-        stopped = true;
-        rig.scheduler.supervisorTick();
-        busyBeforeStop = rig.scheduler.TransferBusy();
-        filesBeforeStop = rig.files();
-        rig.scheduler.StopDownload();
-    };
-    QVERIFY(Method2Rig::waitFor([&] { return stopped; }));
-    rig.realPump.onPump = nullptr;
-    QVERIFY(busyBeforeStop);
-    QCOMPARE(filesBeforeStop,
-             (QStringList{u"foreground.pdf"_s, u"silent.pdf"_s, u"streaming.pdf"_s}));
+    rig.scheduler.StopDownload();
 
-    for (const QString& key : {streaming, silent, foreground}) {
+    for (const QString& key : {streaming, silent, unsized}) {
         QCOMPARE(rig.list.state(key), DownloadState::Failed);
+        QCOMPARE(rig.list.item(key).sizeText(), u"下载取消"_s);
     }
     QCOMPARE(rig.list.state(waiting), DownloadState::Waiting);
     QCOMPARE(rig.scheduler.CountDownloaders(), 1);
@@ -218,9 +230,9 @@ void TestMethod2::busySlotsAndStop()
     QVERIFY(!rig.scheduler.TransferBusy());
     // Nothing half-done stays under the names, and nothing arrives afterwards.
     QCOMPARE(rig.files(), QStringList());
-    const QString progress = rig.list.item(streaming).downloaded;
+    const QString progress = rig.list.item(streaming).downloadedText();
     QTest::qWait(300);
-    QCOMPARE(rig.list.item(streaming).downloaded, progress);
+    QCOMPARE(rig.list.item(streaming).downloadedText(), progress);
     QCOMPARE(rig.list.state(streaming), DownloadState::Failed);
 }
 
@@ -272,26 +284,29 @@ void TestMethod2::startOrder()
 void TestMethod2::stallWatchdog_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("failsAfterTwoMinutes");
-    QTest::newRow("server never answers") << u"/dl2/never"_s << true;
-    QTest::newRow("size announced, then silence") << u"/dl/stall.pdf"_s << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("server never answers") << u"/dl2/never"_s << u"服务器无响应"_s;
+    QTest::newRow("size announced, then silence") << u"/dl/stall.pdf"_s << u"下载停滞"_s;
+    QTest::newRow("headers, then silence") << u"/bad/stall.pdf"_s << u"下载停滞"_s;
 }
 
+// Two minutes without a byte fail a slot, whether or not a size came.
 void TestMethod2::stallWatchdog()
 {
     QFETCH(QString, path);
-    QFETCH(bool, failsAfterTwoMinutes);
+    QFETCH(QString, reason);
 
     Method2Rig rig;
     const QString key = rig.add(path, u"stalled"_s);
     rig.tick();
-    const double started = rig.ctx.clock.seconds();
-    QCOMPARE(rig.method2.slotStart(1), started);
-    if (failsAfterTwoMinutes) {
-        QVERIFY(Method2Rig::waitFor([&] { return !rig.site.requestsFor(path).isEmpty(); }));
-    } else {
-        QVERIFY(Method2Rig::waitFor([&] { return !rig.list.item(key).size.isEmpty(); }));
-    }
+    QCOMPARE(rig.method2.slotStart(1), rig.ctx.clock.seconds());
+    QVERIFY(Method2Rig::waitFor([&] {
+        const Downloader* slot = rig.method2.downloader(1);
+        return !rig.site.requestsFor(path).isEmpty()
+            && (reason == u"服务器无响应"_s || (slot && slot->hasAnswer()))
+            && (path != u"/dl/stall.pdf"_s || rig.list.item(key).received == 4096);
+    }));
+    QTest::qWait(50); // nothing more is coming
 
     rig.ctx.clock.advance(119.5);
     rig.scheduler.supervisorTick();
@@ -300,16 +315,42 @@ void TestMethod2::stallWatchdog()
 
     rig.ctx.clock.advance(0.5);
     rig.scheduler.supervisorTick();
-    if (failsAfterTwoMinutes) {
-        QCOMPARE(rig.list.state(key), DownloadState::Failed);
-        QVERIFY(!rig.method2.downloader(1));
-        QCOMPARE(rig.scheduler.CountDownloaders(), 1);
-        QCOMPARE(rig.files(), QStringList());
-    } else {
-        QCOMPARE(rig.list.state(key), DownloadState::Downloading);
-        QVERIFY(rig.method2.downloader(1));
-        rig.scheduler.StopDownload();
+    QCOMPARE(rig.list.state(key), DownloadState::Failed);
+    QCOMPARE(rig.list.item(key).sizeText(), reason);
+    QVERIFY(!rig.method2.downloader(1));
+    QCOMPARE(rig.scheduler.CountDownloaders(), 1);
+    QCOMPARE(rig.files(), QStringList());
+}
+
+// A body without a length that keeps arriving is never failed, however long it takes, and
+// its downloaded column moves while the size reads "未知".
+void TestMethod2::unsizedBodyThatKeepsComingIsNeverStalled()
+{
+    Method2Rig rig;
+    const QString key = rig.add(u"/bad/trickle.pdf"_s, u"trickle"_s);
+    rig.tick();
+    int steps = 0;
+    qint64 seen = 0;
+    while (rig.list.state(key) == DownloadState::Downloading) {
+        QVERIFY(Method2Rig::waitFor([&] {
+            return rig.list.item(key).received.value_or(0) > seen
+                || rig.list.state(key) != DownloadState::Downloading;
+        }));
+        seen = rig.list.item(key).received.value_or(0);
+        if (rig.list.item(key).size) {
+            break; // the whole body is there and goes to the disk
+        }
+        QCOMPARE(rig.list.item(key).sizeText(), u"未知"_s);
+        rig.ctx.clock.advance(60.0); // a minute between two pieces
+        rig.scheduler.supervisorTick();
+        ++steps;
     }
+    QVERIFY2(steps >= 3, qPrintable(QString::number(steps)));
+    QVERIFY(rig.waitWhileDownloading(key));
+    QCOMPARE(rig.list.state(key), DownloadState::Completed);
+    const QByteArray body = sample::samplePdf(u"Trickled paper"_s, 20000);
+    QCOMPARE(readFile(rig.folder + u"trickle.pdf"_s), body);
+    QCOMPARE(rig.list.item(key).sizeText(), QString::number(body.size() / 2 * 2));
 }
 
 void TestMethod2::sameNameInOneTick_data()
@@ -320,7 +361,8 @@ void TestMethod2::sameNameInOneTick_data()
 }
 
 // The first item's placeholder exists as soon as its slot starts, so the second item of the
-// same name, started in the same tick, already sees it.
+// same name, started in the same tick, already sees it. A placeholder is no finished file, so
+// the skip option does not skip it either: the second item is stored under the next name.
 void TestMethod2::sameNameInOneTick()
 {
     QFETCH(SameNameOption, option);
@@ -339,18 +381,10 @@ void TestMethod2::sameNameInOneTick()
     QCOMPARE(readFile(rig.folder + u"dup.pdf"_s), paper);
     const DownloadItem item = rig.list.item(second);
     QCOMPARE(item.state, DownloadState::Completed);
-    if (option == SameNameOption::Rename) {
-        QCOMPARE(item.text, u"dup[001]"_s);
-        QCOMPARE(item.percentage, u"100%"_s);
-        QCOMPARE(rig.files(), (QStringList{u"dup.pdf"_s, u"dup[001].pdf"_s}));
-        QCOMPARE(readFile(rig.folder + u"dup[001].pdf"_s), paper);
-    } else {
-        QCOMPARE(item.size, u"2"_s);
-        QCOMPARE(item.downloaded, u"2"_s);
-        QCOMPARE(item.percentage, u"已存在，跳过"_s);
-        QCOMPARE(rig.files(), QStringList{u"dup.pdf"_s});
-        QCOMPARE(rig.site.requestsFor(u"/dl2/paper.pdf"_s).size(), 1);
-    }
+    QCOMPARE(item.text, u"dup[001]"_s);
+    QCOMPARE(item.percentageText(), u"100%"_s);
+    QCOMPARE(rig.files(), (QStringList{u"dup.pdf"_s, u"dup[001].pdf"_s}));
+    QCOMPARE(readFile(rig.folder + u"dup[001].pdf"_s), paper);
 }
 
 // The method switched while slot 1 runs, and the next item started through method 1, which
@@ -373,11 +407,11 @@ void TestMethod2::methodSwitchedWhileASlotRuns()
     const QByteArray slowPaper = sample::samplePdf(u"Slow paper"_s, 20000);
     const DownloadItem slowItem = rig.list.item(slow);
     QCOMPARE(slowItem.state, DownloadState::Completed);
-    QCOMPARE(slowItem.size, QString::number(slowPaper.size()));
+    QCOMPARE(slowItem.sizeText(), QString::number(slowPaper.size()));
     QCOMPARE(readFile(rig.folder + u"slow.pdf"_s), slowPaper);
     const DownloadItem nextItem = rig.list.item(next);
     QCOMPARE(nextItem.state, DownloadState::Completed);
-    QCOMPARE(nextItem.size, u"3000"_s);
+    QCOMPARE(nextItem.sizeText(), u"3000"_s);
     QCOMPARE(readFile(rig.folder + u"next.pdf"_s), sample::samplePdf(u"Parallel paper"_s, 3000));
 }
 
@@ -401,7 +435,7 @@ void TestMethod2::sixThreads()
         {u"/dl2/empty"_s, u"g"_s, DownloadState::Failed},
         {u"/dl2/gb-404.html"_s, u"h"_s, DownloadState::Failed},
         {u"/dl/octet.pdf"_s, u"i"_s, DownloadState::Completed},
-        {u"/dl2/error-page.html"_s, u"j"_s, DownloadState::Completed},
+        {u"/dl2/error-page.html"_s, u"j"_s, DownloadState::Failed},
         {u"/dl2/paper.pdf?k"_s, u"k"_s, DownloadState::Completed},
         {u"/dl/missing.pdf"_s, u"l"_s, DownloadState::Failed},
     };

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,8 @@ class TestNaming : public QObject {
 private slots:
     void savePath_data();
     void savePath();
+    void namesOnDisk_data();
+    void namesOnDisk();
     void decide_data();
     void decide();
     void preparation();
@@ -98,27 +101,92 @@ void TestNaming::savePath()
     QCOMPARE(result.finalName, finalName);
 }
 
+void TestNaming::namesOnDisk_data()
+{
+    QTest::addColumn<QString>("standing"); // what stands under report.pdf
+    QTest::addColumn<QString>("file"); // where the rename option puts the item
+    QTest::addColumn<bool>("replaces");
+    QTest::newRow("link to a file") << u"link"_s << u"report[001].pdf"_s << false;
+    QTest::newRow("link that leads nowhere") << u"dangling"_s << u"report[001].pdf"_s << false;
+    QTest::newRow("empty file") << u"empty"_s << u"report[001].pdf"_s << false;
+    // Two bytes 01 00 that no running transfer holds: a download that was cut off.
+    QTest::newRow("stale placeholder") << u"placeholder"_s << u"report.pdf"_s << true;
+    QTest::newRow("placeholder of a running transfer")
+        << u"held placeholder"_s << u"report[001].pdf"_s << false;
+    QTest::newRow("the item's own earlier file") << u"own"_s << u"report.pdf"_s << true;
+    QTest::newRow("its own file, changed since")
+        << u"own, changed"_s << u"report[001].pdf"_s << false;
+}
+
+void TestNaming::namesOnDisk()
+{
+    QFETCH(QString, standing);
+    QFETCH(QString, file);
+    QFETCH(bool, replaces);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"report.pdf"_s);
+    const QString outside = dir.filePath(u"elsewhere/target.pdf"_s);
+    QDir().mkpath(dir.filePath(u"elsewhere"_s));
+    FileStamp ownStamp;
+    if (standing == u"link"_s) {
+        touch(outside);
+        QVERIFY(QFile::link(outside, path));
+    } else if (standing == u"dangling"_s) {
+        QVERIFY(QFile::link(outside, path));
+    } else if (standing == u"empty"_s) {
+        touch(path, "");
+    } else if (standing.contains(u"placeholder"_s)) {
+        touch(path, QByteArray("\x01\x00", 2));
+    } else {
+        touch(path, "%PDF-1.4 the earlier download %%EOF");
+        ownStamp = FileStamp::of(path);
+        if (standing.contains(u"changed"_s)) {
+            QFile::remove(path);
+            touch(path, "the user's own file put in its place");
+        }
+    }
+    const bool held = standing == u"held placeholder"_s;
+    const NameCheck check([&](const QString& p) { return held && p == path; },
+                          ownStamp.isValid() ? path : QString(), ownStamp);
+
+    const SavePath result =
+        重命名保存路径(dir.path(), u"report"_s, u"pdf"_s, SameNameOption::Rename, check);
+    QCOMPARE(result.path, dir.filePath(file));
+    QCOMPARE(result.replaces, replaces);
+    QVERIFY(!QFileInfo::exists(outside) || standing == u"link"_s);
+}
+
 void TestNaming::decide_data()
 {
     QTest::addColumn<int>("option");
-    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("content"); // of paper.pdf; null: no file
     QTest::addColumn<bool>("needed");
-    QTest::newRow("skip, file there") << int(SameNameOption::Skip) << true << false;
-    QTest::newRow("skip, no file") << int(SameNameOption::Skip) << false << true;
-    QTest::newRow("overwrite, file there") << int(SameNameOption::Overwrite) << true << true;
-    QTest::newRow("rename, file there") << int(SameNameOption::Rename) << true << true;
+    const QByteArray whole = "%PDF-1.4\n" + QByteArray(1200, 'p') + "\n%%EOF\n";
+    QTest::newRow("skip, file there") << int(SameNameOption::Skip) << whole << false;
+    QTest::newRow("skip, no file") << int(SameNameOption::Skip) << QByteArray() << true;
+    QTest::newRow("overwrite, file there") << int(SameNameOption::Overwrite) << whole << true;
+    QTest::newRow("rename, file there") << int(SameNameOption::Rename) << whole << true;
+    // Only a file that is whole for the type is skipped.
+    QTest::newRow("skip, placeholder")
+        << int(SameNameOption::Skip) << QByteArray("\x01\x00", 2) << true;
+    QTest::newRow("skip, empty file") << int(SameNameOption::Skip) << QByteArray("") << true;
+    QTest::newRow("skip, text under a pdf name")
+        << int(SameNameOption::Skip) << QByteArray("not a document") << true;
+    QTest::newRow("skip, pdf without its end")
+        << int(SameNameOption::Skip) << whole.left(1000) << true;
 }
 
 void TestNaming::decide()
 {
     QFETCH(int, option);
-    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
     QFETCH(bool, needed);
 
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    if (exists) {
-        touch(folder + u"paper.pdf"_s, QByteArray(1234, 'p'));
+    if (!content.isNull()) {
+        touch(folder + u"paper.pdf"_s, content);
     }
     DownloadList list;
     const QString key = u"http://127.0.0.1/dl/paper.pdf"_s;
@@ -129,13 +197,14 @@ void TestNaming::decide()
     const DownloadItem item = list.item(key);
     if (needed) {
         QCOMPARE(item.state, DownloadState::Waiting);
-        QVERIFY(item.size.isEmpty() && item.percentage.isEmpty());
+        QVERIFY(item.sizeText().isEmpty() && item.percentageText().isEmpty());
         return;
     }
+    const QString length = QString::number(content.size());
     QCOMPARE(item.state, DownloadState::Completed);
-    QCOMPARE(item.size, u"1234"_s);
-    QCOMPARE(item.downloaded, u"1234"_s);
-    QCOMPARE(item.percentage, u"已存在，跳过"_s);
+    QCOMPARE(item.sizeText(), length);
+    QCOMPARE(item.downloadedText(), length);
+    QCOMPARE(item.percentageText(), u"已存在，跳过"_s);
     QCOMPARE(list.统计未下载项数目(), 0);
 }
 
@@ -149,6 +218,12 @@ void TestNaming::preparation()
     QCOMPARE(list.item(key).folder, u"/save/"_s);
     PrepareDownloadItem(list, key); // the separator is not doubled
     QCOMPARE(list.item(key).folder, u"/save/"_s);
+
+    // A name that cleaning empties never names a hidden file.
+    const QString dots = u"http://127.0.0.1/dl/.pdf"_s;
+    list.addItem(dots, u" ... "_s, u"pdf"_s, u"/save/"_s, QString());
+    PrepareDownloadItem(list, dots);
+    QCOMPARE(list.item(dots).text, u"未命名"_s);
 }
 
 void TestNaming::optionCaptions()

@@ -39,7 +39,7 @@ private slots:
     void check_data();
     void check();
     void checkLooksOnlyAtCompletedPdfRows();
-    void failedRenameKeepsRow();
+    void takenNameMovesToNextFree();
 };
 
 void TestPdfCheck::detect_data()
@@ -139,13 +139,13 @@ void TestPdfCheck::check()
     const QString key = u"http://127.0.0.1/x"_s;
     list.addItem(key, u"x"_s, type, folder, u"ref"_s);
     list.setState(key, DownloadState::Completed);
-    list.setProgress(key, u"8"_s, u"8"_s, u"100%"_s);
+    list.setProgress(key, 8, 8);
 
     CheckPdfFiles(list);
     QCOMPARE(list.item(key).type, newType);
     QCOMPARE(list.item(key).text, newName);
     QCOMPARE(list.state(key), DownloadState::Completed);
-    QCOMPARE(list.item(key).percentage, u"100%"_s);
+    QCOMPARE(list.item(key).percentageText(), u"100%"_s);
     QCOMPARE(filesIn(folder), files);
     QFile moved(list.targetPath(key));
     QVERIFY(moved.open(QIODevice::ReadOnly));
@@ -184,9 +184,9 @@ void TestPdfCheck::checkLooksOnlyAtCompletedPdfRows()
     }
 }
 
-// The new name is taken by something that is not a file (a folder): the file cannot move,
-// and the row keeps pointing at the file that is still there.
-void TestPdfCheck::failedRenameKeepsRow()
+// The new name is taken by something that is not a file (a folder): the file takes the next
+// free name, and the row, which stored the file, follows it.
+void TestPdfCheck::takenNameMovesToNextFree()
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
@@ -196,11 +196,14 @@ void TestPdfCheck::failedRenameKeepsRow()
     const QString key = u"http://127.0.0.1/x"_s;
     list.addItem(key, u"x"_s, u"pdf"_s, folder, QString());
     list.setState(key, DownloadState::Completed);
+    list.setStored(key, folder + u"x.pdf"_s, FileStamp::of(folder + u"x.pdf"_s));
 
     CheckPdfFiles(list);
-    QCOMPARE(list.item(key).type, u"pdf"_s);
-    QCOMPARE(list.item(key).text, u"x"_s);
+    QCOMPARE(list.item(key).type, u"CAJ"_s);
+    QCOMPARE(list.item(key).text, u"x[0001]"_s);
     QVERIFY(QFile::exists(list.targetPath(key)));
+    QCOMPARE(list.item(key).storedPath, list.targetPath(key));
+    QCOMPARE(list.item(key).storedStamp, FileStamp::of(list.targetPath(key)));
 }
 
 ZORV_TEST_MAIN(TestPdfCheck)

@@ -14,7 +14,7 @@ void touch(const QString& path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("existing");
+    file.write("%PDF-1.4\n%%EOF\n"); // a whole document, 15 bytes
 }
 
 // Stands in for the parallel transfers: counts what the scheduler asks of them.
@@ -94,8 +94,8 @@ void TestScheduler::skippedItemsInOneTick()
     rig.scheduler.schedulerTick();
     for (int row = 0; row < 3; ++row) {
         QCOMPARE(rig.list.at(row).state, DownloadState::Completed);
-        QCOMPARE(rig.list.at(row).size, u"8"_s);
-        QCOMPARE(rig.list.at(row).percentage, u"已存在，跳过"_s);
+        QCOMPARE(rig.list.at(row).sizeText(), u"15"_s);
+        QCOMPARE(rig.list.at(row).percentageText(), u"已存在，跳过"_s);
     }
     QVERIFY(rig.site.requests().isEmpty());
     // The option is stored at every tick.
@@ -125,7 +125,7 @@ void TestScheduler::autoStartCountsItemsWithEmptyColumns()
     DownloadRig rig;
     rig.scheduler.setAutoStart(true);
     const QString putBack = rig.add(u"/dl/paper.pdf"_s, u"paper"_s);
-    rig.list.setSize(putBack, u"等待重新下载"_s);
+    rig.list.setSizeNote(putBack, SizeNote::Requeued);
 
     rig.scheduler.supervisorTick();
     QVERIFY(!rig.scheduler.timerDownEnabled());
@@ -161,7 +161,7 @@ void TestScheduler::autoRedownload()
         const QString key = rig.add(u"/dl/"_s + name, name, type);
         const bool failed = name.startsWith(u"bad"_s);
         rig.list.setState(key, failed ? DownloadState::Failed : DownloadState::Completed);
-        rig.list.setProgress(key, u"5"_s, u"5"_s, u"100%"_s);
+        rig.list.setProgress(key, 5, 5);
     }
     rig.scheduler.setAutoRedownload(true);
     rig.scheduler.setRedownloadChoice(DownloadScheduler::RedownloadChoice(choice));
@@ -219,7 +219,7 @@ void TestScheduler::stopFailsRunningItemAndKeepsWaiting()
     const QString stalled = rig.add(u"/dl/stall.pdf"_s, u"stalled"_s);
     const QString waiting = rig.add(u"/dl/paper.pdf"_s, u"paper"_s);
     rig.realPump.onPump = [&] {
-        if (rig.list.item(stalled).downloaded == u"4096"_s && rig.scheduler.TransferBusy()) {
+        if (rig.list.item(stalled).downloadedText() == u"4096"_s && rig.scheduler.TransferBusy()) {
             rig.scheduler.StopDownload();
         }
     };
@@ -230,10 +230,10 @@ void TestScheduler::stopFailsRunningItemAndKeepsWaiting()
 
     const DownloadItem item = rig.list.item(stalled);
     QCOMPARE(item.state, DownloadState::Failed);
-    QCOMPARE(item.size, u"下载取消"_s);
+    QCOMPARE(item.sizeText(), u"下载取消"_s);
     const DownloadItem next = rig.list.item(waiting);
     QCOMPARE(next.state, DownloadState::Waiting);
-    QVERIFY(next.size.isEmpty() && next.downloaded.isEmpty() && next.percentage.isEmpty());
+    QVERIFY(!next.hasProgress());
     QVERIFY(!rig.scheduler.timerDownEnabled());
     QVERIFY(!rig.scheduler.TransferBusy());
     QVERIFY(rig.files().isEmpty()); // the partial body went with its temporary file
@@ -247,7 +247,7 @@ void TestScheduler::methodSwitchCancelsRunningTransfer()
     QSignalSpy switched(&rig.scheduler, &DownloadScheduler::methodSwitched);
     bool done = false;
     rig.realPump.onPump = [&] {
-        if (!done && rig.list.item(stalled).downloaded == u"4096"_s) {
+        if (!done && rig.list.item(stalled).downloadedText() == u"4096"_s) {
             done = true;
             rig.scheduler.switchMethod();
             QVERIFY(rig.scheduler.TransferBusy()); // switching alone stops nothing
@@ -267,7 +267,7 @@ void TestScheduler::methodSwitchCancelsRunningTransfer()
     QVERIFY(!rig.scheduler.timerDownEnabled());
     QVERIFY(!rig.scheduler.TransferBusy());
     QCOMPARE(rig.list.state(stalled), DownloadState::Failed);
-    QCOMPARE(rig.list.item(stalled).size, u"下载取消"_s);
+    QCOMPARE(rig.list.item(stalled).sizeText(), u"下载取消"_s);
     QVERIFY(rig.files().isEmpty());
 
     rig.scheduler.switchMethod();

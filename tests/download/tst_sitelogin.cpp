@@ -281,12 +281,13 @@ void TestSiteLogin::gatedPapersAfterAutomaticLogin()
 
     w->scheduler().supervisorTick(); // the finished list is re-queued and restarted
     QCOMPARE(list.state(a), DownloadState::Waiting);
-    QVERIFY(!QFile::exists(rig.folder + u"a.html"_s));
+    QVERIFY(QFile::exists(rig.folder + u"a.html"_s)); // goes only when the PDF has come
     QVERIFY(w->Timer_Down->isActive());
     rig.ctx.clock.advance(1);
     w->scheduler().schedulerTick();
     QCOMPARE(list.state(a), DownloadState::Completed);
     QCOMPARE(list.item(a).type, u"pdf"_s);
+    QVERIFY(!QFile::exists(rig.folder + u"a.html"_s)); // the row's own sign-in page, superseded
     QFile paper(rig.folder + u"a.pdf"_s);
     QVERIFY(paper.open(QIODevice::ReadOnly));
     QCOMPARE(paper.readAll(), sample::samplePdf(u"Paper for readers /login/papers/a.pdf"_s, 30000));

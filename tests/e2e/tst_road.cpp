@@ -182,8 +182,9 @@ void TestRoad::fromResultPagesToFiles()
     for (int row = 0; row < again.rowCount(); ++row) {
         const DownloadItem& item = again.at(row);
         QCOMPARE(item.state, DownloadState::Completed);
-        QCOMPARE(item.percentage, u"已存在，跳过"_s);
-        QCOMPARE(item.size, QString::number(QFileInfo(DownloadList::targetPath(item)).size()));
+        QCOMPARE(item.percentageText(), u"已存在，跳过"_s);
+        QCOMPARE(item.sizeText(),
+                 QString::number(QFileInfo(DownloadList::targetPath(item)).size()));
     }
     QVERIFY(site.requests().isEmpty());
     QCOMPARE(QDir(p.folder).entryList(QDir::Files).size(), 28);

@@ -1,5 +1,4 @@
 #include "FileSizeLimit.h"
-#include "HookedEventPump.h"
 #include "SamplePdf.h"
 #include "SampleSite.h"
 #include "TestContext.h"
@@ -145,14 +144,9 @@ private:
     QObject context;
 };
 
-// One download component against its own sample site, saving into a temporary folder; the
-// clock is fake and moves only with the fake pump.
+// One download component against its own sample site, saving into a temporary folder.
 struct Fixture {
-    enum class Pump { Real, Fake };
-
-    explicit Fixture(Pump kind = Pump::Real)
-        : pump(kind == Pump::Real ? static_cast<EventPump&>(realPump)
-                                  : static_cast<EventPump&>(ctx.pump))
+    Fixture()
     {
         site.listen();
         folder = ctx.path(u"files/"_s);
@@ -162,7 +156,7 @@ struct Fixture {
 
     Downloader& start(const QString& url)
     {
-        downloader = std::make_unique<Downloader>(network, ctx.clock, pump);
+        downloader = std::make_unique<Downloader>(network, ctx.clock);
         events.watch(*downloader);
         downloader->BeginDownload(url, target);
         return *downloader;
@@ -183,40 +177,14 @@ struct Fixture {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
 
-    // Answers the requests for path in turn with the responses given, the last one again
-    // for any further request.
-    void routeSequence(const QString& path, QList<sample::Response> responses)
-    {
-        auto served = std::make_shared<int>(0);
-        site.route(path, [served, responses](const sample::Request&) {
-            return responses.at(qMin<qsizetype>((*served)++, responses.size() - 1));
-        });
-    }
-
     TestContext ctx;
     sample::SampleSite site;
     QNetworkAccessManager network;
-    HookedEventPump realPump;
-    EventPump& pump;
     Events events;
     std::unique_ptr<Downloader> downloader;
     QString folder;
     QString target;
 };
-
-sample::Response withDelivery(sample::Response response, sample::Response::Delivery delivery,
-                              qint64 sendBytes = 0)
-{
-    response.delivery = delivery;
-    response.sendBytes = sendBytes;
-    return response;
-}
-
-sample::Response unsized(const QByteArray& body)
-{
-    return withDelivery(sample::Response::bytes(body, "application/pdf"),
-                        sample::Response::Delivery::NoLength);
-}
 
 quint16 refusingPort()
 {
@@ -235,8 +203,10 @@ private slots:
     void placeholderWhileBodyStreams();
     void existingTargetIsNeverBroken_data();
     void existingTargetIsNeverBroken();
-    void foregroundTransfer_data();
-    void foregroundTransfer();
+    void bodyOfAnotherTypeTakesItsExtension();
+    void linksAreReplacedNeverFollowed_data();
+    void linksAreReplacedNeverFollowed();
+    void unsizedBodyShowsItsProgress();
     void endedMidway_data();
     void endedMidway();
     void destroyedWhileTheBodyGoesToDisk_data();
@@ -252,46 +222,41 @@ private slots:
 void TestDownloader::outcomes_data()
 {
     QTest::addColumn<QString>("path"); // empty: a port where nothing listens
-    QTest::addColumn<bool>("completes");
-    QTest::addColumn<qint64>("max"); // BytesMax of every progress report
+    QTest::addColumn<QString>("reason"); // empty: the download completes
+    QTest::addColumn<qint64>("max"); // BytesMax of the last progress report
     QTest::addColumn<qint64>("lastRead"); // -1: no progress report
-    QTest::addColumn<qint64>("stored"); // length of the target afterwards; -1: no file at all
-    QTest::addColumn<QByteArray>("content"); // of the target, when given
-    QTest::addColumn<bool>("foreground"); // fetched again through the component's client
+    QTest::addColumn<QByteArray>("content"); // of the target, when it completes
 
     const QByteArray paper = sample::samplePdf(u"Sample paper"_s, 20000);
     const qint64 paperSize = paper.size();
     QTest::newRow("content length")
-        << u"/dl/paper.pdf"_s << true << paperSize << paperSize << paperSize << paper << false;
+        << u"/dl/paper.pdf"_s << QString() << paperSize << paperSize << paper;
     QTest::newRow("followed redirect")
-        << u"/dl/moved.pdf"_s << true << paperSize << paperSize << paperSize << paper << false;
-    // Fetched again in the foreground and counted in 16-bit units.
+        << u"/dl/moved.pdf"_s << QString() << paperSize << paperSize << paper;
+    // One request; the last report counts the body in 16-bit units.
     const QByteArray unsizedPaper = sample::samplePdf(u"Unsized parallel paper"_s, 12345);
-    QTest::newRow("no content length") << u"/dl2/nolength.pdf"_s << true << qint64(12344)
-                                       << qint64(12344) << qint64(12345) << unsizedPaper << true;
-    QTest::newRow("empty body") << u"/dl2/empty"_s << false << qint64(0) << qint64(0) << qint64(-1)
-                                << QByteArray() << true;
+    QTest::newRow("no content length")
+        << u"/dl2/nolength.pdf"_s << QString() << qint64(12344) << qint64(12344) << unsizedPaper;
+    QTest::newRow("empty body") << u"/dl2/empty"_s << u"下载失败：服务器返回的内容为空"_s
+                                << qint64(0) << qint64(0) << QByteArray();
     const qint64 cutLength = sample::samplePdf(u"Cut at 97"_s, 20000).size();
-    QTest::newRow("body cut at 97 %")
-        << u"/dl2/cut.pdf"_s << false << cutLength << cutLength * 97 / 100 << qint64(-1)
-        << QByteArray() << false;
-    // The server's answer is stored whatever its status; judging it is the caller's part.
+    QTest::newRow("body cut at 97 %") << u"/dl2/cut.pdf"_s << u"下载不完整"_s << cutLength
+                                      << cutLength * 97 / 100 << QByteArray();
+    // An answer whose status says no is no file, whatever its body.
     QTest::newRow("error status with a page")
-        << u"/dl2/notfound.html"_s << true << qint64(700) << qint64(700) << qint64(700)
-        << QByteArray() << false;
+        << u"/dl2/notfound.html"_s << u"下载失败：404 Not Found"_s << qint64(0) << qint64(-1)
+        << QByteArray();
     QTest::newRow("refused connection")
-        << QString() << false << qint64(0) << qint64(-1) << qint64(-1) << QByteArray() << true;
+        << QString() << u"连接失败"_s << qint64(0) << qint64(-1) << QByteArray();
 }
 
 void TestDownloader::outcomes()
 {
     QFETCH(QString, path);
-    QFETCH(bool, completes);
+    QFETCH(QString, reason);
     QFETCH(qint64, max);
     QFETCH(qint64, lastRead);
-    QFETCH(qint64, stored);
     QFETCH(QByteArray, content);
-    QFETCH(bool, foreground);
 
     Fixture f;
     const QString url =
@@ -301,37 +266,29 @@ void TestDownloader::outcomes()
     QTest::qWait(50); // nothing may follow the end
 
     QCOMPARE(f.events.completions.size() + f.events.errors.size(), 1);
-    QCOMPARE(f.events.completions.size(), completes ? 1 : 0);
+    QCOMPARE(f.events.completions.size(), reason.isEmpty() ? 1 : 0);
+    QCOMPARE(f.downloader->failureReason(), reason);
     for (const QString& reported : std::as_const(f.events.paths)) {
         QCOMPARE(reported, f.target);
     }
     if (lastRead >= 0) {
         QVERIFY(!f.events.progress.isEmpty());
-        for (const Events::Progress& p : std::as_const(f.events.progress)) {
-            QCOMPARE(p.max, max);
-        }
         QCOMPARE(f.events.progress.last().read, lastRead);
-    }
-    if (stored < 0) {
-        QCOMPARE(f.files(), QStringList()); // no placeholder, no temporary file
+        QCOMPARE(f.events.progress.last().max, max);
     } else {
+        QVERIFY(f.events.progress.isEmpty());
+    }
+    if (reason.isEmpty()) {
         QCOMPARE(f.files(), QStringList{u"t.pdf"_s});
-        QCOMPARE(QFileInfo(f.target).size(), stored);
-        QCOMPARE(f.events.completions.first(), stored);
-        if (!content.isEmpty()) {
-            QCOMPARE(readFile(f.target), content);
-        }
+        QCOMPARE(readFile(f.target), content);
+        QCOMPARE(f.events.completions.first(), qint64(content.size()));
+    } else {
+        QCOMPARE(f.files(), QStringList()); // no placeholder, no hidden file
     }
     if (!path.isEmpty()) {
         const QList<sample::Request> seen = f.site.requestsFor(path);
+        QCOMPARE(seen.size(), 1);
         QVERIFY(!seen.first().hasHeader("Referer"));
-        if (foreground) {
-            // The foreground transfer names the site as its referer.
-            QVERIFY(seen.size() >= 2);
-            QCOMPARE(seen.at(1).header("Referer"), (f.site.base() + u'/').toUtf8());
-        } else {
-            QCOMPARE(seen.size(), 1);
-        }
     }
 }
 
@@ -360,6 +317,8 @@ void TestDownloader::existingTargetIsNeverBroken_data()
     QTest::newRow("download completes") << u"/dl/paper.pdf"_s << true;
     QTest::newRow("download fails") << u"/dl2/empty"_s << false;
     QTest::newRow("body cut short") << u"/dl2/cut.pdf"_s << false;
+    QTest::newRow("error page") << u"/dl/missing.pdf"_s << false;
+    QTest::newRow("text sent as a pdf") << u"/bad/json-as-pdf.pdf"_s << false;
 }
 
 void TestDownloader::existingTargetIsNeverBroken()
@@ -381,55 +340,77 @@ void TestDownloader::existingTargetIsNeverBroken()
     QCOMPARE(f.files(), QStringList{u"t.pdf"_s});
 }
 
-void TestDownloader::foregroundTransfer_data()
+// A web page where a PDF was expected is stored as the page it is, beside the name it
+// reserved, which is given up.
+void TestDownloader::bodyOfAnotherTypeTakesItsExtension()
 {
-    using Delivery = sample::Response::Delivery;
-    QTest::addColumn<sample::Response>("second"); // the answer to the foreground request
-    QTest::addColumn<bool>("completes");
-    QTest::addColumn<double>("minimumWait"); // seconds on the fake clock
-    // The fake pump moves the clock by every wait, so the minute passes in no time; a request
-    // that does get an answer is served by the real pump, where no minute can pass first.
-    QTest::addColumn<bool>("fakePump");
-
-    const QByteArray body = sample::samplePdf(u"Second answer"_s, 9000);
-    const sample::Response sized = sample::Response::bytes(body, "application/pdf");
-    QTest::newRow("announced length, read in chunks") << sized << true << 0.0 << false;
-    QTest::newRow("body ends before its length")
-        << withDelivery(sized, Delivery::CutShort, 5000) << false << 0.0 << false;
-    sample::Response silent;
-    silent.delivery = Delivery::NeverAnswer;
-    QTest::newRow("no answer within a minute") << silent << false << 60.0 << true;
+    Fixture f;
+    f.start(f.site.urlText(u"/bad/signin.pdf"_s));
+    QVERIFY(f.waitForEnd());
+    QCOMPARE(f.events.completions.size(), 1);
+    const QString page = f.folder + u"t.html"_s;
+    QCOMPARE(f.events.paths.last(), page);
+    QCOMPARE(f.files(), QStringList{u"t.html"_s});
+    QVERIFY(readFile(page).contains("<title>用户登录</title>"));
 }
 
-// The read finds no size, so the component fetches the URL again through its own client:
-// the server answers that request with `second`.
-void TestDownloader::foregroundTransfer()
+void TestDownloader::linksAreReplacedNeverFollowed_data()
 {
-    QFETCH(sample::Response, second);
-    QFETCH(bool, completes);
-    QFETCH(double, minimumWait);
-    QFETCH(bool, fakePump);
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file, download completes") << u"/dl/paper.pdf"_s << false;
+    QTest::newRow("link to a file, download fails") << u"/dl2/cut.pdf"_s << false;
+    QTest::newRow("dangling link, download completes") << u"/dl/paper.pdf"_s << true;
+}
 
-    Fixture f(fakePump ? Fixture::Pump::Fake : Fixture::Pump::Real);
-    f.routeSequence(u"/seq.pdf"_s, {unsized("first answer"), second});
-    const double begun = f.ctx.clock.seconds();
-    f.start(f.site.urlText(u"/seq.pdf"_s));
+// A target that is a symbolic link: the body replaces the link itself when it completes, and
+// nothing ever reaches the file it points to (nor creates the one a dangling link names).
+void TestDownloader::linksAreReplacedNeverFollowed()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, dangling);
+
+    Fixture f;
+    const QString outside = f.ctx.path(u"outside.pdf"_s);
+    if (!dangling) {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's own file");
+    }
+    QVERIFY(QFile::link(outside, f.target));
+
+    f.start(f.site.urlText(path));
     QVERIFY(f.waitForEnd());
 
-    QCOMPARE(f.events.completions.size(), completes ? 1 : 0);
-    QVERIFY(f.ctx.clock.seconds() - begun >= minimumWait);
-    if (completes) {
-        QCOMPARE(readFile(f.target), second.body);
-        QCOMPARE(f.events.completions.first(), qint64(second.body.size()));
-        QVERIFY(!f.events.progress.isEmpty());
-        for (const Events::Progress& p : std::as_const(f.events.progress)) {
-            QCOMPARE(p.max, qint64(second.body.size()));
-        }
-        QCOMPARE(f.events.progress.last().read, qint64(second.body.size()));
-        QCOMPARE(f.files(), QStringList{u"t.pdf"_s});
-    } else {
-        QCOMPARE(f.files(), QStringList());
+    QCOMPARE(QFileInfo::exists(outside), !dangling);
+    if (!dangling) {
+        QCOMPARE(readFile(outside), QByteArray("the user's own file"));
     }
+    const bool completed = !f.events.completions.isEmpty();
+    QCOMPARE(QFileInfo(f.target).isSymLink(), !completed);
+    if (completed) {
+        QCOMPARE(readFile(f.target), sample::samplePdf(u"Sample paper"_s, 20000));
+    }
+    QCOMPARE(f.files(), QStringList{u"t.pdf"_s});
+}
+
+// A body without a length shows what has arrived while it arrives, and its length at the end.
+void TestDownloader::unsizedBodyShowsItsProgress()
+{
+    Fixture f;
+    f.start(f.site.urlText(u"/bad/trickle.pdf"_s));
+    QVERIFY(f.waitForEnd());
+    QCOMPARE(f.events.completions.size(), 1);
+    const QByteArray body = sample::samplePdf(u"Trickled paper"_s, 20000);
+    QVERIFY(f.events.progress.size() > 2);
+    for (qsizetype i = 0; i + 1 < f.events.progress.size(); ++i) {
+        QCOMPARE(f.events.progress.at(i).max, qint64(0));
+        QVERIFY(f.events.progress.at(i).read <= body.size());
+    }
+    const qint64 even = body.size() / 2 * 2;
+    QCOMPARE(f.events.progress.last().read, even);
+    QCOMPARE(f.events.progress.last().max, even);
+    QCOMPARE(readFile(f.target), body);
 }
 
 void TestDownloader::endedMidway_data()
@@ -438,8 +419,8 @@ void TestDownloader::endedMidway_data()
     QTest::addColumn<QString>("when");
     QTest::newRow("destroyed while the body streams") << u"destroy"_s << u"progress"_s;
     QTest::newRow("cancelled while the body streams") << u"cancel"_s << u"progress"_s;
-    QTest::newRow("destroyed while the foreground transfer waits") << u"destroy"_s << u"pump"_s;
-    QTest::newRow("cancelled while the foreground transfer waits") << u"cancel"_s << u"pump"_s;
+    QTest::newRow("destroyed while waiting for an answer") << u"destroy"_s << u"silence"_s;
+    QTest::newRow("cancelled while waiting for an answer") << u"cancel"_s << u"silence"_s;
 }
 
 void TestDownloader::endedMidway()
@@ -448,10 +429,6 @@ void TestDownloader::endedMidway()
     QFETCH(QString, when);
 
     Fixture f;
-    sample::Response silent;
-    silent.delivery = sample::Response::Delivery::NeverAnswer;
-    f.routeSequence(u"/seq.pdf"_s, {unsized("first answer"), silent});
-
     bool ended = false;
     int eventsAtEnd = -1;
     const auto end = [&] {
@@ -471,15 +448,11 @@ void TestDownloader::endedMidway()
         f.events.during = end;
         f.start(f.site.urlText(u"/dl2/slow.pdf"_s));
     } else {
-        f.realPump.onPump = [&] {
-            if (f.site.requestsFor(u"/seq.pdf"_s).size() == 2) {
-                end();
-            }
-        };
-        f.start(f.site.urlText(u"/seq.pdf"_s));
+        f.start(f.site.urlText(u"/dl2/never"_s));
+        QVERIFY(QTest::qWaitFor([&] { return !f.site.requestsFor(u"/dl2/never"_s).isEmpty(); }));
+        end();
     }
     QTRY_VERIFY(ended);
-    f.realPump.onPump = nullptr;
     QTest::qWait(300);
 
     QCOMPARE(f.events.count(), eventsAtEnd); // no event after the end
@@ -494,8 +467,8 @@ void TestDownloader::endedMidway()
 void TestDownloader::destroyedWhileTheBodyGoesToDisk_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("body read in the background") << u"/dl/paper.pdf"_s;
-    QTest::newRow("body fetched in the foreground") << u"/dl2/nolength.pdf"_s;
+    QTest::newRow("body with a length") << u"/dl/paper.pdf"_s;
+    QTest::newRow("body without a length") << u"/dl2/nolength.pdf"_s;
 }
 
 void TestDownloader::destroyedWhileTheBodyGoesToDisk()
@@ -506,8 +479,6 @@ void TestDownloader::destroyedWhileTheBodyGoesToDisk()
     HeldSync sync(f.folder);
     bool destroyed = false;
     bool returnedWhileSyncing = false;
-    // The foreground transfer serves the pump while the file syncs, so the stop may come
-    // from there as well as from the test's own waiting.
     const auto destroyIfSyncing = [&] {
         if (destroyed || !sync.holding()) {
             return;
@@ -517,7 +488,6 @@ void TestDownloader::destroyedWhileTheBodyGoesToDisk()
         returnedWhileSyncing = sync.holding();
         sync.release();
     };
-    f.realPump.onPump = destroyIfSyncing;
     f.start(f.site.urlText(path));
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -525,7 +495,6 @@ void TestDownloader::destroyedWhileTheBodyGoesToDisk()
             return destroyed;
         },
         15000));
-    f.realPump.onPump = nullptr;
 
     QVERIFY(returnedWhileSyncing);
     QTest::qWait(100);
@@ -543,6 +512,7 @@ void TestDownloader::missingFolderFailsAfterStart()
     QVERIFY(f.waitForEnd());
     QCOMPARE(f.events.errors, QStringList{f.target});
     QCOMPARE(f.events.count(), 1);
+    QCOMPARE(f.downloader->failureReason(), u"无法创建文件"_s);
     QVERIFY(!QFileInfo::exists(f.folder + u"absent"_s));
 }
 
@@ -553,6 +523,7 @@ void TestDownloader::fullDiskFails()
     f.start(f.site.urlText(u"/dl/paper.pdf"_s));
     QVERIFY(f.waitForEnd());
     QCOMPARE(f.events.errors, QStringList{f.target});
+    QCOMPARE(f.downloader->failureReason(), u"写入文件失败"_s);
     QCOMPARE(f.files(), QStringList());
 }
 

@@ -187,7 +187,10 @@ void TestHttpHelpers::uniqueFileName_data()
     QTest::newRow("no extension") << u"x"_s << QStringList{u"x"_s} << u"x[0001]"_s;
     QTest::newRow("bracketed word is no number")
         << u"x[inf].pdf"_s << QStringList{u"x[inf].pdf"_s} << u"x[inf][0001].pdf"_s;
-    QTest::newRow("a folder is not a file") << u"d.pdf"_s << QStringList() << u"d.pdf"_s;
+    // Anything under a name takes it: a folder, and a link also when it leads nowhere.
+    QTest::newRow("a folder takes the name") << u"d.pdf"_s << QStringList() << u"d[0001].pdf"_s;
+    QTest::newRow("a dangling link takes the name")
+        << u"l.pdf"_s << QStringList() << u"l[0001].pdf"_s;
 }
 
 void TestHttpHelpers::uniqueFileName()
@@ -200,6 +203,7 @@ void TestHttpHelpers::uniqueFileName()
         writeFile(dir.filePath(file), "x");
     }
     QDir(dir.path()).mkdir(u"d.pdf"_s);
+    QFile::link(dir.filePath(u"nowhere"_s), dir.filePath(u"l.pdf"_s));
     QCOMPARE(UniqueFileName(dir.filePath(name)), dir.filePath(result));
 }
 

@@ -209,7 +209,8 @@ void TestAnalysis::handOffNamesAndFolders()
     QCOMPARE(item.folder, savedIn);
     QCOMPARE(item.tag, u"ref"_s);
     QCOMPARE(item.state, DownloadState::Waiting);
-    QVERIFY(item.size.isEmpty() && item.downloaded.isEmpty() && item.percentage.isEmpty());
+    QVERIFY(item.sizeText().isEmpty() && item.downloadedText().isEmpty()
+            && item.percentageText().isEmpty());
 }
 
 void TestAnalysis::samePdfFromTwoEntriesIsOneItem()

@@ -97,6 +97,14 @@ Response Response::redirect(const QByteArray& location, int status)
     return response;
 }
 
+Response Response::raw(const QByteArray& bytes)
+{
+    Response response;
+    response.body = bytes;
+    response.delivery = Delivery::Raw;
+    return response;
+}
+
 Response Response::notFound()
 {
     return html(QByteArray("<html><head><title>404 Not Found</title></head>"
@@ -220,12 +228,17 @@ void SampleServer::deliver(QTcpSocket* socket, const Response& response, bool he
     if (response.delivery == Delivery::NeverAnswer) {
         return;
     }
+    if (response.delivery == Delivery::Raw) {
+        socket->write(response.body);
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
     for (const auto& [name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
     }
-    if (response.delivery != Delivery::NoLength) {
+    if (response.delivery != Delivery::NoLength && response.announceLength) {
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     }
     head += "Connection: close\r\n\r\n";
@@ -267,6 +280,7 @@ void SampleServer::deliver(QTcpSocket* socket, const Response& response, bool he
         return;
     }
     case Delivery::NeverAnswer:
+    case Delivery::Raw:
         return;
     }
 }

@@ -44,6 +44,7 @@ struct Response {
         Stall, // announces the whole length, sends sendBytes, then keeps silent and open
         NeverAnswer, // reads the request and never answers
         Slow, // the whole body in pieces of chunkBytes every chunkIntervalMs
+        Raw, // body holds the whole answer as sent (status line, headers, body), then close
     };
 
     int status = 200;
@@ -54,6 +55,7 @@ struct Response {
     qint64 sendBytes = 0;
     int chunkBytes = 1024;
     int chunkIntervalMs = 50;
+    bool announceLength = true; // send Content-Length (NoLength never does)
 
     Response& withHeader(const QByteArray& name, const QByteArray& value);
 
@@ -63,6 +65,8 @@ struct Response {
     static Response bytes(const QByteArray& body, const QByteArray& contentType);
     static Response redirect(const QByteArray& location, int status = 302);
     static Response notFound();
+    // An answer written byte for byte as given, for answers no well-behaved server sends.
+    static Response raw(const QByteArray& bytes);
 };
 
 using Handler = std::function<Response(const Request&)>;

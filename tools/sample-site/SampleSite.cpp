@@ -9,6 +9,7 @@ SampleSite::SampleSite(QObject* parent)
 {
     registerJournalPages(*this);
     registerDownloadCases(*this);
+    registerMisbehavingCases(*this);
     registerLoginPages(*this);
     registerMakerPages(*this);
 }

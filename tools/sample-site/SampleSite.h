@@ -19,6 +19,7 @@ public:
 // The parts of the site, each registering its own paths.
 void registerJournalPages(SampleServer& server);
 void registerDownloadCases(SampleServer& server);
+void registerMisbehavingCases(SampleServer& server);
 void registerLoginPages(SampleServer& server);
 void registerMakerPages(SampleServer& server);
 

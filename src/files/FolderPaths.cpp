@@ -84,6 +84,27 @@ QString BrowseForFolder(Shell& shell, QWidget* owner, const QString& start, cons
     return withSlash(chosen && !chosen->isEmpty() ? *chosen : start);
 }
 
+namespace {
+
+// A line of the recent-folder file that can name a folder: an absolute path of sane length
+// without control characters or undecodable bytes, and not the name of a file.
+bool isFolderLine(const QString& line)
+{
+    constexpr qsizetype kMostBytes = 4096;
+    if (!line.startsWith(u'/') || line.toUtf8().size() > kMostBytes) {
+        return false;
+    }
+    for (const QChar c : line) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::ReplacementCharacter) {
+            return false;
+        }
+    }
+    const QFileInfo info(line);
+    return !info.exists() || info.isDir();
+}
+
+} // namespace
+
 std::optional<QStringList> ReadRecentFolders(const QString& file)
 {
     QFile input(file);
@@ -101,7 +122,7 @@ std::optional<QStringList> ReadRecentFolders(const QString& file)
         if (++count > 100) {
             break;
         }
-        if (!folders.contains(line, Qt::CaseInsensitive)) {
+        if (isFolderLine(line) && !folders.contains(line, Qt::CaseInsensitive)) {
             folders.append(line);
         }
     }

@@ -26,7 +26,9 @@ QString MakeFolderPath(const QString& path, Prompter& prompter);
 QString BrowseForFolder(Shell& shell, QWidget* owner, const QString& start, const QString& title);
 
 // The recent folders of the file, oldest first: trimmed, without empty lines and without
-// repeats (case ignored), at most 100 read. Nothing when there is no such file.
+// repeats (case ignored), at most 100 read. Lines that cannot name a folder are dropped: not
+// an absolute path, over 4,096 bytes, with control characters or undecodable bytes, or the
+// name of a file. Nothing when there is no such file.
 std::optional<QStringList> ReadRecentFolders(const QString& file);
 // Writes the folders, one per line ending in CR LF; an empty list writes one empty line.
 bool WriteRecentFolders(const QStringList& folders, const QString& file);

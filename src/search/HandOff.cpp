@@ -3,6 +3,7 @@
 #include "app/SharedSettings.h"
 #include "app/TextHelpers.h"
 #include "download/DownloadList.h"
+#include "download/DownloadNaming.h"
 #include "net/HttpHelpers.h"
 #include "search/ArticleList.h"
 
@@ -36,6 +37,9 @@ bool 加入下载列表(DownloadList& list, const SharedSettings& shared, const 
     // collides with: the other source names the file then.
     if (name.isEmpty()) {
         name = shared.NameFromUrl ? fromTitle : fromUrl;
+    }
+    if (name.isEmpty()) {
+        name = UnnamedFileName();
     }
     list.addItem(url, name, fileType, folder, referringUrl);
     return true;

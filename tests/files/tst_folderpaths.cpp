@@ -29,6 +29,7 @@ private slots:
     void relativeNameNeedsAnExistingFolder();
     void recentFoldersRoundTrip();
     void recentFoldersLimitAndRepeats();
+    void recentFoldersDropWhatIsNoFolder();
     void loadLeavesComboWhenFileMissing();
     void browseStartsAtTheParentFolder_data();
     void browseStartsAtTheParentFolder();
@@ -150,6 +151,25 @@ void TestFolderPaths::programFolderIsBesideTheExecutable()
     const QString elsewhere = ProgramFolder(ctx.path(u"missing/zorv"_s));
     QVERIFY(elsewhere.endsWith(u'/'));
     QVERIFY(!elsewhere.startsWith(ctx.dir.path()));
+}
+
+// A damaged or planted file offers only what can be a folder.
+void TestFolderPaths::recentFoldersDropWhatIsNoFolder()
+{
+    TestContext ctx;
+    const QString file = ctx.path(u"SaveList.dat"_s);
+    const QString aFile = ctx.path(u"notes.txt"_s);
+    QFile(aFile).open(QIODevice::WriteOnly);
+    QFile output(file);
+    QVERIFY(output.open(QIODevice::WriteOnly));
+    output.write("/tmp/kept\r\n"
+                 "\x8f\xff\xfe random bytes \x01\x02\r\n"
+                 "relative/folder\r\n"
+                 "/tmp/with\x1b escape\r\n"
+                 "/"
+                 + QByteArray(70000, 'a') + "\r\n" + aFile.toUtf8() + "\r\n/tmp/骨/kept too\r\n");
+    output.close();
+    QCOMPARE(ReadRecentFolders(file).value(), (QStringList{u"/tmp/kept"_s, u"/tmp/骨/kept too"_s}));
 }
 
 ZORV_TEST_MAIN(TestFolderPaths)

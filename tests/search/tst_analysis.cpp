@@ -177,15 +177,20 @@ void TestAnalysis::handOffNamesAndFolders_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("savedIn");
+    QTest::addColumn<QString>("file"); // the last part of the url
+    const QString pdf = u"1.full.pdf"_s;
     QTest::newRow("title, line breaks out")
         << false << u" Bone\r\n graft: a <review>?\n "_s << u"/tmp/a/"_s << u"Bone graft a review"_s
-        << u"/tmp/a/"_s;
+        << u"/tmp/a/"_s << pdf;
     QTest::newRow("name from the url")
-        << true << u"Bone graft"_s << u"/tmp/a/"_s << u"1.full"_s << u"/tmp/a/"_s;
+        << true << u"Bone graft"_s << u"/tmp/a/"_s << u"1.full"_s << u"/tmp/a/"_s << pdf;
     QTest::newRow("nothing left of the title")
-        << false << u" ?*: "_s << u"/tmp/a/"_s << u"1.full"_s << u"/tmp/a/"_s;
+        << false << u" ?*: "_s << u"/tmp/a/"_s << u"1.full"_s << u"/tmp/a/"_s << pdf;
     QTest::newRow("no folder: the save folder")
-        << false << u"Bone"_s << QString() << u"Bone"_s << u"/tmp/save/"_s;
+        << false << u"Bone"_s << QString() << u"Bone"_s << u"/tmp/save/"_s << pdf;
+    // Nothing left of either source: a neutral name, never the hidden file ".pdf".
+    QTest::newRow("nothing left of either")
+        << false << u"..."_s << u"/tmp/a/"_s << u"未命名"_s << u"/tmp/a/"_s << u".pdf"_s;
 }
 
 void TestAnalysis::handOffNamesAndFolders()
@@ -195,11 +200,12 @@ void TestAnalysis::handOffNamesAndFolders()
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, savedIn);
+    QFETCH(QString, file);
     TestContext ctx;
     ctx.shared.NameFromUrl = nameFromUrl;
     ctx.shared.SaveFolder = u"/tmp/save/"_s;
     DownloadList list;
-    const QString url = kSite + u"/content/94/1/1.full.pdf"_s;
+    const QString url = kSite + u"/content/94/1/"_s + file;
     QVERIFY(加入下载列表(list, ctx.shared, url, title, u"pdf"_s, folder, u"ref"_s));
     QCOMPARE(list.rowCount(), 1);
     const DownloadItem item = list.at(0);
@@ -209,8 +215,7 @@ void TestAnalysis::handOffNamesAndFolders()
     QCOMPARE(item.folder, savedIn);
     QCOMPARE(item.tag, u"ref"_s);
     QCOMPARE(item.state, DownloadState::Waiting);
-    QVERIFY(item.sizeText().isEmpty() && item.downloadedText().isEmpty()
-            && item.percentageText().isEmpty());
+    QVERIFY(!item.hasProgress());
 }
 
 void TestAnalysis::samePdfFromTwoEntriesIsOneItem()

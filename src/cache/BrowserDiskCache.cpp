@@ -2,16 +2,18 @@
 
 #include "cache/DiskCacheFormat.h"
 #include "net/HttpHelpers.h"
+#include "net/StagedFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +93,10 @@ std::optional<QByteArray> completeBody(const QString& folder, const QString& id,
     return body;
 }
 
+// An entry folder that is a symbolic link leads out of the program's folder: it is treated as
+// foreign, neither listed, written into nor emptied.
+bool isForeign(const QString& entryFolder) { return QFileInfo(entryFolder).isSymLink(); }
+
 void removeOtherFiles(const QString& folder, const QString& keep)
 {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden
@@ -162,9 +168,12 @@ bool BrowserDiskCache::scan()
             entry.stamp = stampOf(folder, id);
             entry.entry.sourceUrl = record->url;
             entry.entry.type = CacheEntry::Normal;
-            const QString body = m_filesFolder + u'/' + id + u'/' + bodyFileName(*record);
+            const QString entryFolder = m_filesFolder + u'/' + id;
+            const QString body = entryFolder + u'/' + bodyFileName(*record);
             const QFileInfo kept(body);
-            if (kept.isFile() && kept.lastModified() == entry.stamp) {
+            if (isForeign(entryFolder)) {
+                // listed without a file
+            } else if (kept.isFile() && !kept.isSymLink() && kept.lastModified() == entry.stamp) {
                 entry.entry.localFile = body;
             } else if (const auto data = completeBody(folder, id, file, *record)) {
                 entry.entry.localFile = keepBody(body, *data, entry.stamp);
@@ -183,16 +192,18 @@ QString BrowserDiskCache::keepBody(const QString& path, const QByteArray& body,
                                    const QDateTime& stamp)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (isForeign(folder) || !QDir().mkpath(folder) || isForeign(folder)) {
         return {};
     }
     removeOtherFiles(folder, QFileInfo(path).fileName());
     // The file carries the time the entry was stored; an unchanged entry is not written
-    // again. The time goes on the temporary file, so the body appears whole and stamped.
-    QSaveFile output(path);
-    output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly) || output.write(body) != body.size() || !output.flush()
-        || !output.setFileTime(stamp, QFileDevice::FileModificationTime) || !output.commit()) {
+    // again. The time goes on the hidden file, so the body appears whole and stamped, and a
+    // link under the name is replaced, never written through.
+    StagedFile output(path, u"cache"_s);
+    const qint64 ms = stamp.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {ms / 1000, (ms % 1000) * 1000000}};
+    if (!output.open() || !output.write(body) || ::futimens(output.handle(), times) != 0
+        || !output.placeAt(path, StagedFile::Replace::Anything)) {
         return {};
     }
     return path;
@@ -210,7 +221,7 @@ void BrowserDiskCache::dropStaleFiles()
                                       .entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden
                                                      | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : folders) {
-        if (!isEntryId(info.fileName()) || kept.contains(info.fileName())) {
+        if (!isEntryId(info.fileName()) || kept.contains(info.fileName()) || info.isSymLink()) {
             continue;
         }
         if (info.isDir() && !info.isSymLink()) {
@@ -284,7 +295,10 @@ bool BrowserDiskCache::remove(const QString& url)
                 removed = QFile::remove(entryPath(folder, record.id, stream)) || removed;
             }
         }
-        QDir(m_filesFolder + u'/' + record.id).removeRecursively();
+        const QString entryFolder = m_filesFolder + u'/' + record.id;
+        if (!isForeign(entryFolder)) {
+            QDir(entryFolder).removeRecursively();
+        }
         m_records.removeAt(i);
     }
     return removed;

@@ -118,6 +118,7 @@ private slots:
     void rangedBodiesOnlyWhenWhole();
     void damagedFilesAreSkipped();
     void filesFollowTheCache();
+    void linkedEntryFolderIsForeign();
     void deletingAnEntryRemovesIt();
     void clearingLeavesTheBrowserCaching();
 
@@ -385,6 +386,46 @@ void TestBrowserCache::filesFollowTheCache()
     QVERIFY(!store.lookup(url(u"logo.gif"_s)));
     QVERIFY(!QFileInfo::exists(gif->localFile));
     QVERIFY(!QFileInfo::exists(QFileInfo(gif->localFile).path()));
+}
+
+// An entry folder of the program's files folder that is a symbolic link leads somewhere
+// else: the listing gives that entry no file, and neither listing nor deleting touches what
+// lies where the link leads.
+void TestBrowserCache::linkedEntryFolderIsForeign()
+{
+    const QString copy = m_ctx->path(u"linked/Cache/Cache_Data"_s);
+    QDir().mkpath(copy);
+    QString gifId;
+    for (const QFileInfo& file : QDir(m_store->entryFolder()).entryInfoList({u"*_0"_s})) {
+        QVERIFY(QFile::copy(file.filePath(), copy + u'/' + file.fileName()));
+        if (readAll(file.filePath()).contains(url(u"logo.gif"_s).toUtf8())) {
+            gifId = file.fileName().chopped(2);
+        }
+    }
+    QVERIFY(!gifId.isEmpty());
+    const QString users = m_ctx->path(u"users-own"_s);
+    QDir().mkpath(users);
+    for (const QString& name : {u"thesis.doc"_s, u"logo.gif"_s}) {
+        QFile file(users + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's " + name.toUtf8());
+    }
+    const QString files = m_ctx->path(u"linked-files"_s);
+    QDir().mkpath(files);
+    QVERIFY(QFile::link(users, files + u'/' + gifId));
+
+    BrowserDiskCache store(m_ctx->path(u"linked"_s), files);
+    fIEcache viewer(m_ctx->ui, store, {});
+    viewer.Command1_Click();
+    const int row = rowOf(viewer, url(u"logo.gif"_s));
+    QVERIFY(row >= 0);
+    QVERIFY(viewer.fileRow(row).path.isEmpty());
+    QVERIFY(rowOf(viewer, url(u"article.html"_s)) >= 0);
+    QVERIFY(store.remove(url(u"logo.gif"_s)));
+
+    QCOMPARE(QDir(users).entryList(QDir::Files), (QStringList{u"logo.gif"_s, u"thesis.doc"_s}));
+    QCOMPARE(readAll(users + u"/logo.gif"_s), QByteArray("the user's logo.gif"));
+    QVERIFY(QFileInfo(files + u'/' + gifId).isSymLink());
 }
 
 void TestBrowserCache::deletingAnEntryRemovesIt()

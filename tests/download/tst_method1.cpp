@@ -52,6 +52,8 @@ private slots:
     void existingTarget();
     void busyPutsItemBack();
     void silentServerFailsAfterMinute();
+    void stalledBodyFailsAfterTwoMinutes_data();
+    void stalledBodyFailsAfterTwoMinutes();
     void proxy_data();
     void proxy();
     void rowsMoveDuringTransfer();
@@ -319,6 +321,32 @@ void TestMethod1::silentServerFailsAfterMinute()
     QCOMPARE(rig.list.state(key), DownloadState::Failed);
     QCOMPARE(rig.list.item(key).sizeText(), Method1Transfer::noResponseText());
     QVERIFY(!rig.inet.StillExecuting());
+    QVERIFY(rig.files().isEmpty());
+}
+
+void TestMethod1::stalledBodyFailsAfterTwoMinutes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("part of the body, then silence") << u"/dl/stall.pdf"_s;
+    QTest::newRow("headers, then silence") << u"/bad/stall.pdf"_s;
+}
+
+// A body that stops arriving no longer holds the queue until the user stops: after two
+// minutes without a byte the item fails, and the next one can start.
+void TestMethod1::stalledBodyFailsAfterTwoMinutes()
+{
+    QFETCH(QString, path);
+    DownloadRig rig(DownloadRig::Pump::Fake);
+    const QString key = rig.add(path, u"stalled"_s);
+    const double start = rig.ctx.clock.seconds();
+
+    QVERIFY(!transfer(rig, key));
+
+    const double waited = rig.scheduler.LastDoneTime() - start;
+    QVERIFY2(waited >= 120.0 && waited < 122.0, qPrintable(QString::number(waited)));
+    QCOMPARE(rig.list.state(key), DownloadState::Failed);
+    QCOMPARE(rig.list.item(key).sizeText(), u"下载停滞"_s);
+    QVERIFY(!rig.scheduler.TransferBusy());
     QVERIFY(rig.files().isEmpty());
 }
 

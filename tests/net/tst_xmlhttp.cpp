@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -79,6 +80,7 @@ private slots:
     void completionRaisesOneOutcome();
     void savedBodyHasTheExactBytesAndReplacesTheFile();
     void emptyBodyWritesNoFile();
+    void savedBodyReplacesALinkNeverWritesThroughIt();
     void sendWithoutOpenRaisesNothing_data();
     void sendWithoutOpenRaisesNothing();
     void abortStopsTheEvents();
@@ -207,6 +209,33 @@ void TestXmlHttp::savedBodyHasTheExactBytesAndReplacesTheFile()
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().method, "GET"_ba);
     QCOMPARE(requests.first().header("Referer"), "http://127.0.0.1/list.html"_ba);
+}
+
+void TestXmlHttp::savedBodyReplacesALinkNeverWritesThroughIt()
+{
+    m_server->route(u"/version.txt"_s, [](const Request&) { return Response::text("1.5.0"); });
+    const QString outside = m_dir->filePath(u"outside.txt"_s);
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's file");
+    }
+    const QString path = m_dir->filePath(u"version.txt"_s);
+    QVERIFY(QFile::link(outside, path));
+
+    uXMLHTTP x(m_network.get());
+    Events events(x);
+    QVERIFY(x.Open_(u"GET"_s, m_server->urlText(u"/version.txt"_s), path));
+    x.Send_();
+    QTRY_COMPARE(events.arrived.count(), 1);
+
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), "1.5.0"_ba);
+    QFile untouched(outside);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), "the user's file"_ba);
 }
 
 void TestXmlHttp::emptyBodyWritesNoFile()

@@ -394,7 +394,12 @@ Method1Transfer::Outcome Method1Transfer::store(const QString& key, StagedFile& 
 
 QString Method1Transfer::noAnswerText() const
 {
-    const TransferVerdict verdict = TransferVerdict::judge(m_scheduler.inet().facts());
+    // Still under way after the wait (following redirects, say): no answer came in time.
+    const Inet& inet = m_scheduler.inet();
+    if (!inet.requestEnded()) {
+        return noResponseText();
+    }
+    const TransferVerdict verdict = TransferVerdict::judge(inet.facts());
     return verdict.isComplete() ? noResponseText() : verdict.reason();
 }
 

@@ -60,6 +60,8 @@ private slots:
     void cleanupTestCase();
     void fromResultPagesToFiles_data();
     void fromResultPagesToFiles();
+    void misbehavingServers_data();
+    void misbehavingServers();
 
 private:
     std::unique_ptr<BrowserFixture> m_fixture;
@@ -188,6 +190,80 @@ void TestRoad::fromResultPagesToFiles()
     }
     QVERIFY(site.requests().isEmpty());
     QCOMPARE(QDir(p.folder).entryList(QDir::Files).size(), 28);
+}
+
+void TestRoad::misbehavingServers_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("method 1") << 1;
+    QTest::newRow("method 2, six threads") << 2;
+}
+
+// A result page whose servers misbehave, read, analysed and downloaded through the windows:
+// only the whole documents (and the sign-in page, as the page it is) end "已完成", every other
+// row shows why it failed, and the folder holds exactly the files of the completed rows.
+void TestRoad::misbehavingServers()
+{
+    QFETCH(int, method);
+    ProgramRig p(*m_fixture->profile, m_fixture->site, ProgramRig::Time::Real);
+    p.ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::downloadMethod(),
+                       QString::number(method));
+    p.ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::promptSavePath(), u"1"_s);
+    fWebSearch* search = p.openSearch();
+    QVERIFY(search);
+    QVERIFY(loadPage(search->browser(), m_fixture->url(u"/search/misbehaving"_s)));
+    search->Command9->click();
+    search->Command2->click();
+    fFileDownload* download = p.download();
+    QVERIFY(download);
+    QVERIFY(p.downloadAll());
+
+    const QList<std::pair<QString, QString>> outcomes{
+        // title, and the file it ends as or the reason it fails with
+        {u"Rate limited (429)"_s, u"下载失败：429 Too Many Requests"_s},
+        {u"Service unavailable (503)"_s, u"下载失败：503 Service Unavailable"_s},
+        {u"Not found (404 page)"_s, u"下载失败：404 Not Found"_s},
+        {u"Chunked and whole"_s, u"Chunked and whole.pdf"_s},
+        {u"Chunked and cut"_s, u"下载不完整"_s},
+        {u"Chunk line not hex"_s, u"下载不完整：PDF文件不完整"_s},
+        {u"Sign-in page sent as PDF"_s, u"Sign-in page sent as PDF.html"_s},
+        {u"JSON sent as PDF"_s, u"下载失败：服务器返回的不是文件"_s},
+        {u"Error page with status 200"_s, u"下载失败：服务器返回错误页面"_s},
+        {u"Empty body"_s, u"下载失败：服务器返回的内容为空"_s},
+        {u"PDF without its end"_s, u"下载不完整：PDF文件不完整"_s},
+        {u"Gzip nobody asked for"_s, u"Gzip nobody asked for.pdf"_s},
+        {u"Unknown coding"_s, u"下载失败：不支持的内容编码 zstd"_s},
+        {u"Malformed length"_s, u"Malformed length.pdf"_s},
+        {u"Redirect to a local file"_s, u"下载失败：重定向到不支持的地址"_s},
+        {u"Redirect loop"_s, u"下载失败：重定向次数过多"_s},
+        {u"A good paper"_s, u"A good paper.pdf"_s},
+    };
+    const DownloadList& list = download->downloadList();
+    QCOMPARE(list.rowCount(), outcomes.size());
+    QStringList files;
+    int failed = 0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const auto& [title, outcome] = outcomes.at(row);
+        const DownloadItem& item = list.at(row);
+        const QString sizeCell = list.index(row, DownloadList::Size).data().toString();
+        const QString percentCell = list.index(row, DownloadList::Percentage).data().toString();
+        if (outcome.contains(u'.')) {
+            QVERIFY2(item.state == DownloadState::Completed, qPrintable(title + u' ' + sizeCell));
+            QCOMPARE(DownloadList::targetPath(item), p.folder + u'/' + outcome);
+            QCOMPARE(percentCell, u"100%"_s);
+            files << outcome;
+        } else {
+            QVERIFY2(item.state == DownloadState::Failed, qPrintable(title));
+            QCOMPARE(sizeCell, outcome);
+            QVERIFY(percentCell != u"100%"_s);
+            ++failed;
+        }
+    }
+    files.sort();
+    QCOMPARE(QDir(p.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    ZORV_WAIT(
+        download->StatusPanels.at(3)->text()
+        == u"总数：17|正在下载：0|等待：0|已完成：%1|失败：%2"_s.arg(17 - failed).arg(failed));
 }
 
 ZORV_TEST_MAIN(TestRoad)

@@ -63,6 +63,38 @@ QByteArray signInPage()
                 "<input type=\"submit\" value=\"登录\"></form>");
 }
 
+// A result page of the journal's layout whose articles are the answers above, so the whole
+// road (add the page, analyse, download) meets them through the program's windows.
+QByteArray misbehavingResults()
+{
+    const QList<std::pair<const char*, const char*>> articles{
+        {"/bad/429.pdf", "Rate limited (429)"},
+        {"/bad/503.pdf", "Service unavailable (503)"},
+        {"/bad/404.pdf", "Not found (404 page)"},
+        {"/bad/chunked.pdf", "Chunked and whole"},
+        {"/bad/chunked-cut.pdf", "Chunked and cut"},
+        {"/bad/chunked-not-hex.pdf", "Chunk line not hex"},
+        {"/bad/signin-as-pdf.pdf", "Sign-in page sent as PDF"},
+        {"/bad/json-as-pdf.pdf", "JSON sent as PDF"},
+        {"/bad/error-page.pdf", "Error page with status 200"},
+        {"/bad/empty.pdf", "Empty body"},
+        {"/bad/no-end.pdf", "PDF without its end"},
+        {"/bad/gzip.pdf", "Gzip nobody asked for"},
+        {"/bad/zstd.pdf", "Unknown coding"},
+        {"/bad/length-text.pdf", "Malformed length"},
+        {"/bad/to-file.pdf", "Redirect to a local file"},
+        {"/bad/loop.pdf", "Redirect loop"},
+        {"/dl/paper.pdf", "A good paper"},
+    };
+    QByteArray body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Search results "
+                      "(misbehaving servers)</title></head><body><h1>Search results</h1><ul>";
+    for (const auto& [path, title] : articles) {
+        body += QByteArray("<li><a class=\"highwire-cite-linked-title\" href=\"") + path + "\">"
+            + title + "</a></li>";
+    }
+    return body + "</ul></body></html>";
+}
+
 Response withStatus(Response response, int status, const QByteArray& reason)
 {
     response.status = status;
@@ -139,6 +171,7 @@ void registerMisbehavingCases(SampleServer& server)
                         + lengthPaper));
 
     route(u"/bad/to-file.pdf"_s, Response::redirect("file:///etc/passwd"));
+    route(u"/bad/loop.pdf"_s, Response::redirect("/bad/loop.pdf"));
     route(u"/bad/to-ftp.pdf"_s, Response::redirect("ftp://127.0.0.1/paper.pdf"));
 
     // Headers, then silence; and a body without a length that keeps coming, slowly.
@@ -152,6 +185,8 @@ void registerMisbehavingCases(SampleServer& server)
     trickle.chunkBytes = 2000;
     trickle.chunkIntervalMs = 100;
     route(u"/bad/trickle.pdf"_s, trickle);
+
+    route(u"/search/misbehaving"_s, Response::html(misbehavingResults()));
 }
 
 } // namespace sample

@@ -79,6 +79,7 @@ Response homePage(const Request&)
         {u"/popup/open.html"_s, u"A page that opens a window"_s},
         {u"/popup/close.html"_s, u"A page that closes its window"_s},
         {u"/search/stall"_s, u"Results whose next page never loads"_s},
+        {u"/search/misbehaving"_s, u"Results whose servers misbehave"_s},
     };
     for (const auto& [href, text] : entries) {
         body += u"<li>"_s + link(href, text) + u"</li>"_s;

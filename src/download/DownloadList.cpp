@@ -175,6 +175,12 @@ QVariant DownloadList::data(const QModelIndex& index, int role) const
         return item.key;
     case TagRole:
         return item.tag;
+    case Qt::ToolTipRole:
+        // The reason a row failed is longer than its narrow column: the whole text on hover.
+        if (index.column() == Size && !item.reason.isEmpty()) {
+            return item.reason;
+        }
+        return {};
     case SortRole:
         if (const auto number = cellNumber(item, index.column())) {
             return *number;

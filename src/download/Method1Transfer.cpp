@@ -257,6 +257,11 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
         if (outcome == Outcome::Completed) {
             outcome = store(key, file, target, itemType, responseType);
         }
+        if (outcome == Outcome::Completed && !decoder.isIdentity()) {
+            // A decoded body is longer than what came over the wire: the row shows the file.
+            const qint64 stored = list.item(key).storedStamp.size;
+            list.setProgress(key, stored, stored);
+        }
     }
     if (outcome == Outcome::Cancelled) {
         return cancel(key);

@@ -171,6 +171,7 @@ void Downloader::onMetaData()
         return;
     }
     if (!decoder->isIdentity()) {
+        m_decoded = true;
         m_writer->setDecoder(std::move(decoder));
     }
 }
@@ -290,9 +291,14 @@ void Downloader::placeBody()
         QFile::remove(m_path); // the name it reserved is not the one the body took
     }
     m_writer.reset();
+    const qint64 stored = QFileInfo(placed.path).size();
+    // A decoded body is longer than what came over the wire: the last report gives its length.
+    if (m_decoded && !reportProgress(stored, stored, true)) {
+        return;
+    }
     m_ended = true;
     m_completed = true;
-    emit DownloadComplete(QFileInfo(placed.path).size(), placed.path);
+    emit DownloadComplete(stored, placed.path);
 }
 
 void Downloader::dropReply()

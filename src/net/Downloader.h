@@ -100,6 +100,7 @@ private:
     bool m_existedBefore = false;
     bool m_createdPlaceholder = false;
     bool m_answered = false;
+    bool m_decoded = false; // the body came with a content coding
     double m_lastActivity = 0.0;
 
     QPointer<QNetworkReply> m_reply;

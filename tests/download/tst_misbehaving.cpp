@@ -182,11 +182,15 @@ void TestMisbehaving::serverCases()
         QCOMPARE(rig.list.targetPath(key), rig.folder + file);
         if (!content.isEmpty()) {
             QCOMPARE(readFile(rig.folder + file), content);
+            QCOMPARE(item.downloadedText(), QString::number(content.size())); // decoded too
         }
         QCOMPARE(item.percentageText(), u"100%"_s);
     } else {
         QCOMPARE(item.state, DownloadState::Failed);
         QCOMPARE(item.sizeText(), reason);
+        // The column is narrow; the whole reason shows on hover.
+        const QModelIndex sizeCell = rig.list.index(rig.list.rowOf(key), DownloadList::Size);
+        QCOMPARE(sizeCell.data(Qt::ToolTipRole).toString(), reason);
         QVERIFY(item.percentageText() != u"100%"_s);
         QCOMPARE(rig.files(), QStringList()); // no page, no placeholder, no hidden file
     }

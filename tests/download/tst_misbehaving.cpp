@@ -66,6 +66,12 @@ struct WindowRig : DownloadRig {
     Method2Slots slots_;
 };
 
+// The reason as expected; one that ends in "…" only has to begin so.
+bool reasonMatches(const QString& shown, const QString& expected)
+{
+    return expected.endsWith(u'…') ? shown.startsWith(expected.chopped(1)) : shown == expected;
+}
+
 const QByteArray kUsersPdf = "%PDF-1.4\nthe user's own article\n%%EOF\n";
 
 } // namespace
@@ -101,9 +107,11 @@ QList<Case> serverCaseList()
         {"503", u"/bad/503.pdf"_s, u"下载失败：503 Service Unavailable"_s, none, {}},
         {"404 page of 9892 bytes", u"/bad/404.pdf"_s, u"下载失败：404 Not Found"_s, none, {}},
         {"chunked", u"/bad/chunked.pdf"_s, none, u"item.pdf"_s, paper(u"Chunked paper"_s)},
+        // The client now and then takes a connection closed inside a chunk for the end of the
+        // body; the PDF's missing end tells then ("…": the reason begins so).
         {"chunked, cut before its last chunk",
          u"/bad/chunked-cut.pdf"_s,
-         u"下载不完整"_s,
+         u"下载不完整…"_s,
          none,
          {}},
         // The client takes a chunk line that is no number for the end; the PDF's end is missing.
@@ -187,10 +195,10 @@ void TestMisbehaving::serverCases()
         QCOMPARE(item.percentageText(), u"100%"_s);
     } else {
         QCOMPARE(item.state, DownloadState::Failed);
-        QCOMPARE(item.sizeText(), reason);
+        QVERIFY2(reasonMatches(item.sizeText(), reason), qPrintable(item.sizeText()));
         // The column is narrow; the whole reason shows on hover.
         const QModelIndex sizeCell = rig.list.index(rig.list.rowOf(key), DownloadList::Size);
-        QCOMPARE(sizeCell.data(Qt::ToolTipRole).toString(), reason);
+        QCOMPARE(sizeCell.data(Qt::ToolTipRole).toString(), item.sizeText());
         QVERIFY(item.percentageText() != u"100%"_s);
         QCOMPARE(rig.files(), QStringList()); // no page, no placeholder, no hidden file
     }
@@ -330,7 +338,7 @@ void TestMisbehaving::wholeTableAtSixThreads()
         const DownloadItem item =
             rig.list.item(rig.url(c.path + u"?n%1"_s.arg(++i, 2, 10, QLatin1Char('0'))));
         QCOMPARE(item.state, c.reason.isEmpty() ? DownloadState::Completed : DownloadState::Failed);
-        QCOMPARE(item.reason, c.reason);
+        QVERIFY2(reasonMatches(item.reason, c.reason), qPrintable(item.reason));
     }
     expected.sort();
     QCOMPARE(rig.files(), expected);

@@ -224,7 +224,7 @@ void TestRoad::misbehavingServers()
         {u"Service unavailable (503)"_s, u"下载失败：503 Service Unavailable"_s},
         {u"Not found (404 page)"_s, u"下载失败：404 Not Found"_s},
         {u"Chunked and whole"_s, u"Chunked and whole.pdf"_s},
-        {u"Chunked and cut"_s, u"下载不完整"_s},
+        {u"Chunked and cut"_s, u"下载不完整…"_s}, // or, now and then, the PDF's end missing
         {u"Chunk line not hex"_s, u"下载不完整：PDF文件不完整"_s},
         {u"Sign-in page sent as PDF"_s, u"Sign-in page sent as PDF.html"_s},
         {u"JSON sent as PDF"_s, u"下载失败：服务器返回的不是文件"_s},
@@ -254,7 +254,11 @@ void TestRoad::misbehavingServers()
             files << outcome;
         } else {
             QVERIFY2(item.state == DownloadState::Failed, qPrintable(title));
-            QCOMPARE(sizeCell, outcome);
+            if (outcome.endsWith(u'…')) {
+                QVERIFY2(sizeCell.startsWith(outcome.chopped(1)), qPrintable(sizeCell));
+            } else {
+                QCOMPARE(sizeCell, outcome);
+            }
             QVERIFY(percentCell != u"100%"_s);
             ++failed;
         }

@@ -349,6 +349,27 @@ bool NameTaken(const QString& path)
 
 bool FolderExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
+QString CutToUtf8Bytes(const QString& text, qsizetype bytes)
+{
+    if (text.toUtf8().size() <= bytes) {
+        return text;
+    }
+    QString cut;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        // Surrogate pairs stay together: a character is cut whole or kept whole.
+        const qsizetype units = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const qsizetype size = text.mid(i, units).toUtf8().size();
+        if (used + size > bytes) {
+            break;
+        }
+        cut += text.mid(i, units);
+        used += size;
+        i += units;
+    }
+    return cut;
+}
+
 QString SanitizeFileName(const QString& name)
 {
     QString result = name;
@@ -364,24 +385,7 @@ QString SanitizeFileName(const QString& name)
         result.chop(1);
     }
     constexpr qsizetype kMaxBytes = 240;
-    if (result.toUtf8().size() > kMaxBytes) {
-        QString cut;
-        qsizetype bytes = 0;
-        for (qsizetype i = 0; i < result.size();) {
-            // Surrogate pairs stay together: a character is cut whole or kept whole.
-            const qsizetype units =
-                (result.at(i).isHighSurrogate() && i + 1 < result.size()) ? 2 : 1;
-            const qsizetype size = result.mid(i, units).toUtf8().size();
-            if (bytes + size > kMaxBytes) {
-                break;
-            }
-            cut += result.mid(i, units);
-            bytes += size;
-            i += units;
-        }
-        result = cut;
-    }
-    result = result.trimmed();
+    result = CutToUtf8Bytes(result, kMaxBytes).trimmed();
     // A name that begins with a full stop would hide the file; one that trimming brought to
     // the front goes as well.
     while (result.startsWith(u'.') || result.startsWith(u' ')) {

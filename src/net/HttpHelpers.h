@@ -39,7 +39,12 @@ bool FileExists(const QString& path);
 bool NameTaken(const QString& path);
 bool FolderExists(const QString& path);
 
-// A name cleaned for use as a file name: no path or reserved characters, no line breaks, no
-// leading or trailing full stops, at most 240 bytes of UTF-8 (so a counter and an extension
-// still fit the file system's 255-byte limit), trimmed. May be empty.
+// The longest start of text that takes at most that many bytes in UTF-8, cut between
+// characters.
+QString CutToUtf8Bytes(const QString& text, qsizetype bytes);
+
+// A name cleaned for use as a file name: no path or reserved characters, no line breaks or
+// other control characters, no leading or trailing full stops (never a hidden file's name),
+// at most 240 bytes of UTF-8 (so a counter and an extension still fit the file system's
+// 255-byte limit), trimmed. May be empty.
 QString SanitizeFileName(const QString& name);

@@ -24,23 +24,6 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 // stays within the file system's 255 bytes.
 constexpr qsizetype kNameBytes = 100;
 
-QString cutToBytes(const QString& text, qsizetype bytes)
-{
-    QString cut;
-    qsizetype used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype units = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const qsizetype size = text.mid(i, units).toUtf8().size();
-        if (used + size > bytes) {
-            break;
-        }
-        cut += text.mid(i, units);
-        used += size;
-        i += units;
-    }
-    return cut;
-}
-
 QString filePath(const QString& folder, const QString& name, const QString& type)
 {
     const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
@@ -74,7 +57,7 @@ StagedFile::StagedFile(const QString& targetPath, const QString& tag)
         QCryptographicHash::hash((targetPath + u'\n' + tag).toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .left(8);
-    m_path = folder + u'.' + cutToBytes(name, kNameBytes) + u'.' + QString::fromLatin1(digest)
+    m_path = folder + u'.' + CutToUtf8Bytes(name, kNameBytes) + u'.' + QString::fromLatin1(digest)
         + u".part"_s;
 }
 

@@ -1,3 +1,4 @@
+#include "ContentCodings.h"
 #include "SamplePdf.h"
 #include "SampleSite.h"
 #include "TestContext.h"
@@ -24,9 +25,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-#include <brotli/encode.h>
-#include <zlib.h>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,31 +32,8 @@ using namespace zorvtest;
 
 namespace {
 
-QByteArray gzipped(const QByteArray& data)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 32, Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
-QByteArray brotli(const QByteArray& data)
-{
-    size_t size = BrotliEncoderMaxCompressedSize(size_t(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                          size_t(data.size()), reinterpret_cast<const uint8_t*>(data.constData()),
-                          &size, reinterpret_cast<uint8_t*>(out.data()));
-    out.resize(qsizetype(size));
-    return out;
-}
+using sample::brotli;
+using sample::gzipped;
 
 QByteArray readAll(const QString& path)
 {

@@ -1,5 +1,6 @@
 #include "DownloadRig.h"
 #include "SamplePdf.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 #include "download/Method2Slots.h"
 
@@ -17,12 +18,6 @@ using namespace zorvtest;
 // (and the body so far a hidden file), which "跳过" does not skip and "重命名" reuses.
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray paper() { return sample::samplePdf(u"Paper cut off by a crash"_s, 400000); }
 

@@ -1,5 +1,6 @@
 #include "DownloadRig.h"
 #include "SamplePdf.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 #include "download/Method2Slots.h"
 
@@ -20,19 +21,6 @@ using namespace zorvtest;
 namespace {
 
 constexpr qsizetype kPaperSize = 20000;
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // The rig of the download window under either method.
 struct WindowRig : DownloadRig {

@@ -1,3 +1,5 @@
+#include "ContentCodings.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 #include "net/BodyCheck.h"
 #include "net/ContentDecoder.h"
@@ -9,53 +11,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <brotli/encode.h>
-#include <zlib.h>
-
 using namespace Qt::StringLiterals;
+using namespace zorvtest;
 
 namespace {
 
-QByteArray deflated(const QByteArray& data, int windowBits)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(static_cast<qsizetype>(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
-QByteArray gzipped(const QByteArray& data) { return deflated(data, 15 + 16); }
-
-QByteArray brotli(const QByteArray& data)
-{
-    size_t size = BrotliEncoderMaxCompressedSize(size_t(data.size()));
-    QByteArray out(static_cast<qsizetype>(size), '\0');
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                          size_t(data.size()), reinterpret_cast<const uint8_t*>(data.constData()),
-                          &size, reinterpret_cast<uint8_t*>(out.data()));
-    out.resize(static_cast<qsizetype>(size));
-    return out;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using sample::brotli;
+using sample::deflated;
+using sample::gzipped;
 
 const QByteArray kPdf = "%PDF-1.4\n" + QByteArray(3000, 'x') + "\ntrailer\n%%EOF\n";
 const QByteArray kSignIn = "<!DOCTYPE html><html><head><title>用户登录</title></head><body>"

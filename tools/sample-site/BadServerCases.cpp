@@ -1,7 +1,6 @@
+#include "ContentCodings.h"
 #include "SamplePdf.h"
 #include "SampleSite.h"
-
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -18,21 +17,6 @@ namespace {
 constexpr qsizetype kPaperSize = 20000;
 
 QByteArray paper(const QString& title) { return samplePdf(title, kPaperSize); }
-
-QByteArray gzipped(const QByteArray& data)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(static_cast<qsizetype>(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 QByteArray head(const QByteArray& statusLine, const QByteArray& headers)
 {

@@ -1,8 +1,9 @@
 #include "cache/BrowserDiskCache.h"
 
 #include "cache/DiskCacheFormat.h"
+#include "files/FileNames.h"
+#include "files/StagedFile.h"
 #include "net/HttpHelpers.h"
-#include "net/StagedFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "cache/CacheListings.h"
 
-#include "net/HttpHelpers.h"
+#include "files/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QString>
 
-#include "net/StagedFile.h"
+#include "files/StagedFile.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "download/DownloadListCommands.h"
 
 #include "download/DownloadScheduler.h"
-#include "net/HttpHelpers.h"
+#include "files/FileNames.h"
 #include "net/TransferVerdict.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"

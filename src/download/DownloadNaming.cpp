@@ -1,8 +1,8 @@
 #include "download/DownloadNaming.h"
 
 #include "download/DownloadList.h"
+#include "files/FileNames.h"
 #include "net/BodyCheck.h"
-#include "net/HttpHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/StagedFile.h"
+#include "files/StagedFile.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "download/DownloadList.h"
 #include "download/DownloadNaming.h"
+#include "files/FileNames.h"
+#include "files/StagedFile.h"
 #include "net/Downloader.h"
-#include "net/HttpHelpers.h"
-#include "net/StagedFile.h"
 #include "net/TransferVerdict.h"
 #include "platform/Clock.h"
 

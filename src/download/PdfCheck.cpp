@@ -1,7 +1,7 @@
 #include "download/PdfCheck.h"
 
 #include "download/DownloadList.h"
-#include "net/HttpHelpers.h"
+#include "files/FileNames.h"
 
 #include <QFile>
 

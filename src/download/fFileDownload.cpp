@@ -19,7 +19,7 @@
 #include "download/PdfCheck.h"
 #include "download/PicWebBK.h"
 #include "download/SiteLogin.h"
-#include "net/HttpHelpers.h"
+#include "files/FileNames.h"
 #include "net/Inet.h"
 #include "platform/EventPump.h"
 #include "platform/Prompter.h"

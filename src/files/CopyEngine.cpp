@@ -1,6 +1,6 @@
 #include "files/CopyEngine.h"
 
-#include "net/HttpHelpers.h"
+#include "files/FileNames.h"
 #include "platform/EventPump.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "files/FolderPaths.h"
 
-#include "net/HttpHelpers.h"
+#include "files/FileNames.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 

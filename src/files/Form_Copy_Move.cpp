@@ -3,9 +3,9 @@
 #include "app/AppServices.h"
 #include "app/SettingKeys.h"
 #include "app/SharedSettings.h"
+#include "files/FileNames.h"
 #include "files/FolderPaths.h"
 #include "files/RecentFolders.h"
-#include "net/HttpHelpers.h"
 #include "platform/Prompter.h"
 
 #include <QButtonGroup>

@@ -1,5 +1,6 @@
 #include "net/BodyCheck.h"
 
+#include "files/FileNames.h"
 #include "net/HttpHelpers.h"
 #include "net/PageText.h"
 #include "net/TransferVerdict.h"
@@ -7,8 +8,6 @@
 #include <QFile>
 
 #include <array>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +75,12 @@ bool isWebPageType(const QString& type)
 // A response type that can stand as a file's extension.
 bool usableType(const QString& type) { return !type.isEmpty() && !type.contains(u'/'); }
 
+QString filePath(const QString& folder, const QString& name, const QString& type)
+{
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    return type.isEmpty() ? base + name : base + name + u'.' + type;
+}
+
 BodyVerdict accept(const QString& type) { return {true, QString(), type}; }
 BodyVerdict refuse(const QString& reason) { return {false, reason, QString()}; }
 
@@ -101,19 +106,6 @@ QString DocumentSignature(const QByteArray& head)
 bool HasPdfEnd(const QByteArray& tail)
 {
     return tail.right(BodySample::kTailBytes).contains("%%EOF");
-}
-
-QByteArray PlaceholderBytes() { return QByteArray("\x01\x00", 2); }
-
-bool IsPlaceholderFile(const QString& path)
-{
-    struct stat info { };
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0
-        || !S_ISREG(info.st_mode) || info.st_size != 2) {
-        return false;
-    }
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == PlaceholderBytes();
 }
 
 BodySample BodySample::read(const QString& path)
@@ -206,4 +198,31 @@ BodyVerdict JudgeBody(const BodySample& body, const QString& itemType, const QSt
         return refuse(FailureText::notAFile());
     }
     return accept(responseUsable ? responseType : itemType);
+}
+
+PlacedBody PlaceBody(StagedFile& file, const QString& folder, const QString& name,
+                     const QString& plannedType, const QString& type, StagedFile::Replace replace)
+{
+    QString candidate = filePath(folder, name, plannedType);
+    if (type.compare(plannedType, Qt::CaseInsensitive) != 0) {
+        candidate = UniqueFileName(filePath(folder, name, type));
+        replace = StagedFile::Replace::Nothing;
+    }
+    // Each round either places the body or finds the name taken by something that appeared
+    // meanwhile; the next free name is then tried.
+    for (int round = 0; round < 1000; ++round) {
+        bool conflict = false;
+        if (file.placeAt(candidate, replace, &conflict)) {
+            return {candidate, QString()};
+        }
+        if (!conflict) {
+            const int error = file.lastError();
+            const bool noFolder = error == ENOENT || error == ENOTDIR || error == EACCES
+                || error == EROFS || error == EISDIR;
+            return {QString(), noFolder ? FailureText::cannotCreate() : FailureText::writeFailed()};
+        }
+        candidate = UniqueFileName(candidate);
+        replace = StagedFile::Replace::Nothing;
+    }
+    return {QString(), FailureText::cannotCreate()};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/StagedFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,11 +16,6 @@ bool IsDocumentType(const QString& type);
 QString DocumentSignature(const QByteArray& head);
 // Whether a PDF's last bytes hold its end marker "%%EOF" (tail: at least its last 1,024 bytes).
 bool HasPdfEnd(const QByteArray& tail);
-
-// The two bytes 01 00 that reserve a target's name while its download runs.
-QByteArray PlaceholderBytes();
-// True when path is a regular file (not a link) holding exactly the placeholder bytes.
-bool IsPlaceholderFile(const QString& path);
 
 // The parts of a body that tell what it is: its first bytes, its last bytes and its length.
 struct BodySample {
@@ -52,3 +49,17 @@ struct BodyVerdict {
 // leading bytes show keeps the extension fix; a text or unknown body for a document item is
 // refused.
 BodyVerdict JudgeBody(const BodySample& body, const QString& itemType, const QString& responseType);
+
+// Where a checked body ended up.
+struct PlacedBody {
+    QString path; // the file's name now; empty when it could not be placed
+    QString failure; // the row's text when it could not
+};
+
+// Puts a checked body under its name: folder & name, "." & type when there is one. When the
+// body's type (what its bytes turned out to be) differs from the planned one in more than
+// letter case, it goes under its own extension at a free name instead, replacing nothing.
+// When something stands under the name that `replace` does not allow to replace (it appeared
+// while the body arrived), the first free name of the same form is taken.
+PlacedBody PlaceBody(StagedFile& file, const QString& folder, const QString& name,
+                     const QString& plannedType, const QString& type, StagedFile::Replace replace);

@@ -1,7 +1,7 @@
 #include "net/BodyWriter.h"
 
+#include "files/StagedFile.h"
 #include "net/ContentDecoder.h"
-#include "net/StagedFile.h"
 #include "net/TransferVerdict.h"
 
 #include <QMetaObject>

@@ -1,10 +1,11 @@
 #include "net/Downloader.h"
 
+#include "files/FileNames.h"
+#include "files/StagedFile.h"
 #include "net/BodyCheck.h"
 #include "net/BodyWriter.h"
 #include "net/ContentDecoder.h"
 #include "net/HttpHelpers.h"
-#include "net/StagedFile.h"
 #include "net/TransferVerdict.h"
 #include "platform/Clock.h"
 

@@ -1,5 +1,7 @@
 #include "net/HttpHelpers.h"
 
+#include "files/FileNames.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,16 +12,65 @@
 #include <cmath>
 #include <initializer_list>
 
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isOneOf(const QString& value, std::initializer_list<const char16_t*> names)
+// One row of the Content-Type table: a media type and the extension it stands for; a null
+// extension means the minor type itself.
+struct MediaType {
+    const char16_t* major;
+    const char16_t* minor;
+    const char16_t* extension;
+};
+
+constexpr MediaType kMediaTypes[] = {
+    {u"application", u"octet-stream", u""},
+    {u"application", u"x-shockwave-flash", u"swf"},
+    {u"application", u"x-javascript", u"js"},
+    {u"application", u"vnd.rn-realmedia", nullptr},
+    {u"application", u"vnd.ms-wpl", u"wpl"},
+    {u"application", u"kdh", nullptr},
+    {u"application", u"caj", nullptr},
+    {u"application", u"pdf", nullptr},
+    {u"application", u"caa", nullptr},
+    {u"application", u"nh", nullptr},
+    {u"text", u"html", nullptr},
+    {u"text", u"txt", nullptr},
+    {u"text", u"htm", nullptr},
+    {u"text", u"xml", nullptr},
+    {u"text", u"css", nullptr},
+    {u"text", u"plain", nullptr},
+    {u"image", u"jpg", nullptr},
+    {u"image", u"jpeg", nullptr},
+    {u"image", u"gif", nullptr},
+    {u"image", u"png", nullptr},
+    {u"image", u"bmp", nullptr},
+    {u"image", u"tif", nullptr},
+    {u"image", u"pjpeg", nullptr},
+    {u"image", u"g3fax", nullptr},
+    {u"image", u"ief", nullptr},
+    {u"image", u"tiff", u"tif"},
+    {u"image", u"x-png", u"png"},
+    {u"image", u"x-ms-bmp", u"bmp"},
+    {u"image", u"x-icon", u"ico"},
+    {u"video", u"mpeg", nullptr},
+    {u"video", u"quicktime", nullptr},
+    {u"video", u"mpeg4", u"mp4"},
+    {u"video", u"x-msvideo", u"avi"},
+    {u"video", u"x-ms-asf", u"asf"},
+    {u"audio", u"amr", nullptr},
+    {u"audio", u"x-mpegurl", nullptr},
+    {u"audio", u"x-ms-wma", u"wma"},
+    {u"audio", u"x-wav", u"wav"},
+    {u"audio", u"x-pn-realaudio", u"ram"},
+    {u"audio", u"midi", u"mid"},
+};
+
+bool isKnownMajor(const QString& major)
 {
-    for (const char16_t* name : names) {
-        if (value == QString::fromUtf16(name)) {
+    for (const MediaType& type : kMediaTypes) {
+        if (major == QStringView(type.major)) {
             return true;
         }
     }
@@ -39,88 +90,15 @@ QString ContentTypeToExt(const QString& contentType)
     minor.remove(u' ');
     minor = minor.toLower();
 
-    // Within a known major type: "*" or nothing names the major type itself, an unlisted
-    // minor type gives back the whole value.
-    const auto otherwise = [&]() {
-        return (minor.isEmpty() || minor == u"*"_s) ? major : contentType;
-    };
-
-    if (major == u"application"_s) {
-        if (minor == u"octet-stream"_s) {
-            return {};
+    for (const MediaType& type : kMediaTypes) {
+        if (major == QStringView(type.major) && minor == QStringView(type.minor)) {
+            return type.extension ? QString::fromUtf16(type.extension) : minor;
         }
-        if (minor == u"x-shockwave-flash"_s) {
-            return u"swf"_s;
-        }
-        if (minor == u"x-javascript"_s) {
-            return u"js"_s;
-        }
-        if (minor == u"vnd.ms-wpl"_s) {
-            return u"wpl"_s;
-        }
-        if (isOneOf(minor, {u"vnd.rn-realmedia", u"kdh", u"caj", u"pdf", u"caa", u"nh"})) {
-            return minor;
-        }
-        return otherwise();
     }
-    if (major == u"text"_s) {
-        if (isOneOf(minor, {u"html", u"txt", u"htm", u"xml", u"css", u"plain"})) {
-            return minor;
-        }
-        return otherwise();
-    }
-    if (major == u"image"_s) {
-        if (isOneOf(
-                minor,
-                {u"jpg", u"jpeg", u"gif", u"png", u"bmp", u"tif", u"pjpeg", u"g3fax", u"ief"})) {
-            return minor;
-        }
-        if (minor == u"tiff"_s) {
-            return u"tif"_s;
-        }
-        if (minor == u"x-png"_s) {
-            return u"png"_s;
-        }
-        if (minor == u"x-ms-bmp"_s) {
-            return u"bmp"_s;
-        }
-        if (minor == u"x-icon"_s) {
-            return u"ico"_s;
-        }
-        return otherwise();
-    }
-    if (major == u"video"_s) {
-        if (isOneOf(minor, {u"mpeg", u"quicktime"})) {
-            return minor;
-        }
-        if (minor == u"mpeg4"_s) {
-            return u"mp4"_s;
-        }
-        if (minor == u"x-msvideo"_s) {
-            return u"avi"_s;
-        }
-        if (minor == u"x-ms-asf"_s) {
-            return u"asf"_s;
-        }
-        return otherwise();
-    }
-    if (major == u"audio"_s) {
-        if (isOneOf(minor, {u"amr", u"x-mpegurl"})) {
-            return minor;
-        }
-        if (minor == u"x-ms-wma"_s) {
-            return u"wma"_s;
-        }
-        if (minor == u"x-wav"_s) {
-            return u"wav"_s;
-        }
-        if (minor == u"x-pn-realaudio"_s) {
-            return u"ram"_s;
-        }
-        if (minor == u"midi"_s) {
-            return u"mid"_s;
-        }
-        return otherwise();
+    // Within a known major type, "*" or nothing names the major type itself and an unlisted
+    // minor type gives back the whole value; an unknown major type gives back the whole value.
+    if (isKnownMajor(major) && (minor.isEmpty() || minor == u"*"_s)) {
+        return major;
     }
     return contentType;
 }
@@ -254,77 +232,15 @@ QString SniffBytes(const QByteArray& leading, const QByteArray& tail, qint64 len
     return {};
 }
 
-namespace {
-
-struct PathParts {
-    QString folder; // up to and including the last separator
-    QString base;
-    QString extension; // after the file name's last "."; empty when there is none
-    bool hasDot = false;
-};
-
-PathParts splitAtLastDot(const QString& path)
-{
-    PathParts parts;
-    const qsizetype slash = path.lastIndexOf(u'/');
-    parts.folder = path.left(slash + 1);
-    const QString file = path.mid(slash + 1);
-    const qsizetype dot = file.lastIndexOf(u'.');
-    parts.hasDot = dot >= 0;
-    parts.base = parts.hasDot ? file.left(dot) : file;
-    parts.extension = parts.hasDot ? file.mid(dot + 1) : QString();
-    return parts;
-}
-
-bool isNumeric(const QString& text)
-{
-    // "inf" and "nan" read as numbers here, but they are no number a user writes.
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
-} // namespace
-
 QString FixFileExtension(const QString& path, const QString& type)
 {
-    const PathParts parts = splitAtLastDot(path);
+    const FilePathParts parts = SplitPathAtLastDot(path);
     if (!parts.extension.isEmpty() && parts.extension.compare(type, Qt::CaseInsensitive) == 0) {
         return path;
     }
     const QString target = UniqueFileName(parts.folder + parts.base + u'.' + type);
     QFile::rename(path, target);
     return FileExists(target) ? target : path;
-}
-
-QString UniqueFileName(const QString& path)
-{
-    if (!NameTaken(path) || !path.contains(u'/')) {
-        return path;
-    }
-    PathParts parts = splitAtLastDot(path);
-    QString base = parts.base.left(100);
-    const qsizetype open = base.lastIndexOf(u'[');
-    if (base.endsWith(u']') && open >= 0 && isNumeric(base.mid(open + 1, base.size() - open - 2))) {
-        base.truncate(open);
-    }
-    const QString suffix = parts.extension.isEmpty() ? QString() : u'.' + parts.extension;
-    QString candidate = parts.folder + base + suffix;
-    for (int i = 1; NameTaken(candidate); ++i) {
-        candidate = parts.folder + base + u"[%1]"_s.arg(i, 4, 10, QLatin1Char('0')) + suffix;
-    }
-    return candidate;
-}
-
-QString FileNameFromPath(const QString& text, bool dropExtension)
-{
-    QString path = text;
-    path.replace(u'\\', u'/');
-    QString name = path.mid(path.lastIndexOf(u'/') + 1).trimmed();
-    if (dropExtension && name.contains(u'.')) {
-        name = name.left(name.lastIndexOf(u'.')).trimmed();
-    }
-    return name;
 }
 
 QString SiteRoot(const QString& url)
@@ -337,59 +253,4 @@ QString SiteRoot(const QString& url)
     const qsizetype slash = url.indexOf(u'/');
     // A "/" that is the first, second or third character leaves the text as it is.
     return slash > 2 ? url.left(slash) : url;
-}
-
-bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
-bool NameTaken(const QString& path)
-{
-    struct stat info { };
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-bool FolderExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
-
-QString CutToUtf8Bytes(const QString& text, qsizetype bytes)
-{
-    if (text.toUtf8().size() <= bytes) {
-        return text;
-    }
-    QString cut;
-    qsizetype used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        // Surrogate pairs stay together: a character is cut whole or kept whole.
-        const qsizetype units = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const qsizetype size = text.mid(i, units).toUtf8().size();
-        if (used + size > bytes) {
-            break;
-        }
-        cut += text.mid(i, units);
-        used += size;
-        i += units;
-    }
-    return cut;
-}
-
-QString SanitizeFileName(const QString& name)
-{
-    QString result = name;
-    // Control characters (tab, escape, bell, ...) have no place in a file name either.
-    result.removeIf([](QChar c) {
-        return c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"'
-            || c == u'<' || c == u'>' || c == u'|' || c.unicode() < 0x20 || c.unicode() == 0x7f;
-    });
-    while (result.startsWith(u'.')) {
-        result.remove(0, 1);
-    }
-    while (result.endsWith(u'.')) {
-        result.chop(1);
-    }
-    constexpr qsizetype kMaxBytes = 240;
-    result = CutToUtf8Bytes(result, kMaxBytes).trimmed();
-    // A name that begins with a full stop would hide the file; one that trimming brought to
-    // the front goes as well.
-    while (result.startsWith(u'.') || result.startsWith(u' ')) {
-        result.remove(0, 1);
-    }
-    return result;
 }

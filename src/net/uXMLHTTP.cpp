@@ -1,6 +1,6 @@
 #include "net/uXMLHTTP.h"
 
-#include "net/StagedFile.h"
+#include "files/StagedFile.h"
 #include "net/TransferVerdict.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "app/TextHelpers.h"
 #include "download/DownloadList.h"
 #include "download/DownloadNaming.h"
-#include "net/HttpHelpers.h"
+#include "files/FileNames.h"
 #include "search/ArticleList.h"
 
 using namespace Qt::StringLiterals;

@@ -11,7 +11,7 @@
 #include "download/DownloadList.h"
 #include "download/DownloadScheduler.h"
 #include "download/fFileDownload.h"
-#include "net/HttpHelpers.h"
+#include "files/FileNames.h"
 #include "program/ProgramWindows.h"
 #include "search/ArticleList.h"
 #include "search/SearchSession.h"

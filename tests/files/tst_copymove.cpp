@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "app/SettingKeys.h"
 #include "files/CopyEngine.h"
+#include "files/FileNames.h"
 #include "files/FolderPaths.h"
 #include "files/Form_Copy_Move.h"
 

@@ -1,9 +1,9 @@
 #include "ContentCodings.h"
 #include "TestFiles.h"
 #include "TestMain.h"
+#include "files/StagedFile.h"
 #include "net/BodyCheck.h"
 #include "net/ContentDecoder.h"
-#include "net/StagedFile.h"
 #include "net/TransferVerdict.h"
 
 #include <QDir>

@@ -1,8 +1,6 @@
-#include "net/StagedFile.h"
+#include "files/StagedFile.h"
 
-#include "net/BodyCheck.h"
-#include "net/HttpHelpers.h"
-#include "net/TransferVerdict.h"
+#include "files/FileNames.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -24,13 +22,20 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 // stays within the file system's 255 bytes.
 constexpr qsizetype kNameBytes = 100;
 
-QString filePath(const QString& folder, const QString& name, const QString& type)
-{
-    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
-    return type.isEmpty() ? base + name : base + name + u'.' + type;
-}
-
 } // namespace
+
+QByteArray PlaceholderBytes() { return QByteArray("\x01\x00", 2); }
+
+bool IsPlaceholderFile(const QString& path)
+{
+    struct stat info { };
+    if (path.isEmpty() || ::lstat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size != 2) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == PlaceholderBytes();
+}
 
 FileStamp FileStamp::of(const QString& path)
 {
@@ -176,31 +181,4 @@ bool StagedFile::placeAt(const QString& target, Replace replace, bool* conflict)
         m_placed = true;
     }
     return placed;
-}
-
-PlacedBody PlaceBody(StagedFile& file, const QString& folder, const QString& name,
-                     const QString& plannedType, const QString& type, StagedFile::Replace replace)
-{
-    QString candidate = filePath(folder, name, plannedType);
-    if (type.compare(plannedType, Qt::CaseInsensitive) != 0) {
-        candidate = UniqueFileName(filePath(folder, name, type));
-        replace = StagedFile::Replace::Nothing;
-    }
-    // Each round either places the body or finds the name taken by something that appeared
-    // meanwhile; the next free name is then tried.
-    for (int round = 0; round < 1000; ++round) {
-        bool conflict = false;
-        if (file.placeAt(candidate, replace, &conflict)) {
-            return {candidate, QString()};
-        }
-        if (!conflict) {
-            const int error = file.lastError();
-            const bool noFolder = error == ENOENT || error == ENOTDIR || error == EACCES
-                || error == EROFS || error == EISDIR;
-            return {QString(), noFolder ? FailureText::cannotCreate() : FailureText::writeFailed()};
-        }
-        candidate = UniqueFileName(candidate);
-        replace = StagedFile::Replace::Nothing;
-    }
-    return {QString(), FailureText::cannotCreate()};
 }

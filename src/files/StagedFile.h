@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+// The two bytes 01 00 that reserve a target's name while its download runs.
+QByteArray PlaceholderBytes();
+// True when path is a regular file (not a link) holding exactly the placeholder bytes.
+bool IsPlaceholderFile(const QString& path);
 
 // The identity of a regular file: tells whether the file under a name is still the one that
 // was written there, or something put in its place since.
@@ -69,17 +75,3 @@ private:
     bool m_placed = false;
     int m_lastError = 0;
 };
-
-// Where a checked body ended up.
-struct PlacedBody {
-    QString path; // the file's name now; empty when it could not be placed
-    QString failure; // the row's text when it could not
-};
-
-// Puts a checked body under its name: folder & name, "." & type when there is one. When the
-// body's type (what its bytes turned out to be) differs from the planned one in more than
-// letter case, it goes under its own extension at a free name instead, replacing nothing.
-// When something stands under the name that `replace` does not allow to replace (it appeared
-// while the body arrived), the first free name of the same form is taken.
-PlacedBody PlaceBody(StagedFile& file, const QString& folder, const QString& name,
-                     const QString& plannedType, const QString& type, StagedFile::Replace replace);

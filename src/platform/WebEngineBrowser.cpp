@@ -113,9 +113,9 @@ QString elementExpression(quint64 listId, qsizetype index)
 // gone on this side.
 class ElementListHandle {
 public:
-    ElementListHandle(WebEngineBrowser* browser, quint64 id)
-        : browser(browser)
-        , id(id)
+    ElementListHandle(WebEngineBrowser* owner, quint64 listId)
+        : browser(owner)
+        , id(listId)
     {
     }
     ~ElementListHandle()

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "CoreTestMain.h"
 #include "app/OsIdentification.h"
 
 using namespace Qt::StringLiterals;
@@ -169,5 +169,5 @@ void TestOsName::osNameCarriesAddressWidth()
     QVERIFY(!running.contains(u'\n'));
 }
 
-ZORV_TEST_MAIN(TestOsName)
+ZORV_CORE_TEST_MAIN(TestOsName)
 #include "tst_osname.moc"

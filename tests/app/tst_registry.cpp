@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "CoreTestMain.h"
 #include "app/IniRegistryBackend.h"
 #include "app/Registry.h"
 
@@ -192,5 +192,5 @@ void TestRegistry::unwritableMachineRootReportsFalse()
     QCOMPARE(RegReadDword(backend, kKey, u"zorv.exe"_s), RegDword(u"Error"_s));
 }
 
-ZORV_TEST_MAIN(TestRegistry)
+ZORV_CORE_TEST_MAIN(TestRegistry)
 #include "tst_registry.moc"

@@ -1,5 +1,5 @@
-#include "TestContext.h"
-#include "TestMain.h"
+#include "CoreTestContext.h"
+#include "CoreTestMain.h"
 #include "app/AppInfo.h"
 #include "app/SettingKeys.h"
 
@@ -20,7 +20,7 @@ private slots:
 
 void TestSettings::emptyStoreGivesDefaults()
 {
-    TestContext ctx;
+    CoreTestContext ctx;
     SharedSettings& s = ctx.shared;
     s.loadDownloadWindowSettings();
     s.loadPromptSavePath();
@@ -58,7 +58,7 @@ void TestSettings::nonNumericValueKeepsVariable()
 {
     QFETCH(QString, stored);
     QFETCH(int, expected);
-    TestContext ctx;
+    CoreTestContext ctx;
     ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::downloadMethod(), stored);
     ctx.shared.DownloadMethod = 7;
     ctx.shared.loadDownloadWindowSettings();
@@ -67,7 +67,7 @@ void TestSettings::nonNumericValueKeepsVariable()
 
 void TestSettings::valuesSurviveAReopenedStore()
 {
-    TestContext ctx;
+    CoreTestContext ctx;
     ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::saveFolder(), u"/tmp/x/books/"_s);
     IniSettingsStore reopened(ctx.path(u"config"_s));
     QCOMPARE(reopened.read(AppInfo::title(), SettingKeys::sectionSettings(),
@@ -78,7 +78,7 @@ void TestSettings::valuesSurviveAReopenedStore()
 
 void TestSettings::homePageFallsBackToConfiguredDefault()
 {
-    TestContext ctx;
+    CoreTestContext ctx;
     QCOMPARE(ctx.shared.homePage(u"http://127.0.0.1:1/"_s), u"http://127.0.0.1:1/"_s);
     ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::homePage(), u"  "_s);
     QCOMPARE(ctx.shared.homePage(u"http://127.0.0.1:1/"_s), u"http://127.0.0.1:1/"_s);
@@ -87,5 +87,5 @@ void TestSettings::homePageFallsBackToConfiguredDefault()
     QCOMPARE(ctx.shared.homePage(u"http://127.0.0.1:1/"_s), u"http://j.example/"_s);
 }
 
-ZORV_TEST_MAIN(TestSettings)
+ZORV_CORE_TEST_MAIN(TestSettings)
 #include "tst_settings.moc"

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "CoreTestMain.h"
 #include "cache/CacheListings.h"
 #include "cache/CacheOperations.h"
 #include "cache/ReportListModel.h"
@@ -305,5 +305,5 @@ void TestCacheListings::sizeColumnSortsByNumber()
     QCOMPARE(column(0), (QStringList{u"u"_s, u"u10"_s, u"u100"_s, u"u9"_s, u"u9"_s, u"U9b"_s}));
 }
 
-ZORV_TEST_MAIN(TestCacheListings)
+ZORV_CORE_TEST_MAIN(TestCacheListings)
 #include "tst_cachelistings.moc"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CoreTestContext.h"
 #include "HookedEventPump.h"
 #include "SampleSite.h"
-#include "TestContext.h"
 #include "download/DownloadList.h"
 #include "download/DownloadScheduler.h"
 #include "net/Inet.h"
@@ -49,7 +49,7 @@ struct DownloadRig {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
 
-    TestContext ctx;
+    CoreTestContext ctx;
     sample::SampleSite site;
     QNetworkAccessManager network;
     HookedEventPump realPump;

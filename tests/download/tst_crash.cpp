@@ -1,7 +1,7 @@
+#include "CoreTestMain.h"
 #include "DownloadRig.h"
 #include "SamplePdf.h"
 #include "TestFiles.h"
-#include "TestMain.h"
 #include "download/Method2Slots.h"
 
 #include <QDeadlineTimer>
@@ -101,5 +101,5 @@ void TestCrash::killedMidBodyIsNoFinishedDownload()
     QCOMPARE(rig.files(), QStringList{u"paper.pdf"_s}); // the cut-off body went as well
 }
 
-ZORV_TEST_MAIN(TestCrash)
+ZORV_CORE_TEST_MAIN(TestCrash)
 #include "tst_crash.moc"

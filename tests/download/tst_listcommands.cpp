@@ -1,5 +1,5 @@
+#include "CoreTestMain.h"
 #include "DownloadRig.h"
-#include "TestMain.h"
 #include "download/DownloadListCommands.h"
 
 #include <QFile>
@@ -565,5 +565,5 @@ void TestListCommands::itemClickPanelText()
     QCOMPARE(commands.clickedFileText(u"http://127.0.0.1/none"_s), QString());
 }
 
-ZORV_TEST_MAIN(TestListCommands)
+ZORV_CORE_TEST_MAIN(TestListCommands)
 #include "tst_listcommands.moc"

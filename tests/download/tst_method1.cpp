@@ -1,7 +1,7 @@
+#include "CoreTestMain.h"
 #include "DownloadRig.h"
 #include "FileSizeLimit.h"
 #include "SamplePdf.h"
-#include "TestMain.h"
 #include "TinyProxy.h"
 #include "download/Method1Transfer.h"
 
@@ -425,5 +425,5 @@ void TestMethod1::rowsMoveDuringTransfer()
     QCOMPARE(rig.files(), QStringList{u"b-running.pdf"_s});
 }
 
-ZORV_TEST_MAIN(TestMethod1)
+ZORV_CORE_TEST_MAIN(TestMethod1)
 #include "tst_method1.moc"

@@ -1,6 +1,6 @@
+#include "CoreTestMain.h"
 #include "DownloadRig.h"
 #include "SamplePdf.h"
-#include "TestMain.h"
 #include "download/Method2Slots.h"
 #include "net/Downloader.h"
 
@@ -54,31 +54,8 @@ struct Method2Rig : DownloadRig {
         return waitFor([&] { return list.state(key) != DownloadState::Downloading; });
     }
 
-    // Answers the requests for path in turn with the responses given, the last one again.
-    void routeSequence(const QString& path, QList<sample::Response> responses)
-    {
-        auto served = std::make_shared<int>(0);
-        site.route(path, [served, responses](const sample::Request&) {
-            return responses.at(qMin<qsizetype>((*served)++, responses.size() - 1));
-        });
-    }
-
     Method2Slots method2;
 };
-
-sample::Response silentResponse()
-{
-    sample::Response response;
-    response.delivery = sample::Response::Delivery::NeverAnswer;
-    return response;
-}
-
-sample::Response unsizedResponse(const QByteArray& body)
-{
-    sample::Response response = sample::Response::bytes(body, "application/pdf");
-    response.delivery = sample::Response::Delivery::NoLength;
-    return response;
-}
 
 } // namespace
 
@@ -469,5 +446,5 @@ void TestMethod2::sixThreads()
     QCOMPARE(rig.scheduler.panelText(4), rig.list.statusCountsText());
 }
 
-ZORV_TEST_MAIN(TestMethod2)
+ZORV_CORE_TEST_MAIN(TestMethod2)
 #include "tst_method2.moc"

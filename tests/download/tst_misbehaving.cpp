@@ -1,7 +1,7 @@
+#include "CoreTestMain.h"
 #include "DownloadRig.h"
 #include "SamplePdf.h"
 #include "TestFiles.h"
-#include "TestMain.h"
 #include "download/Method2Slots.h"
 
 #include <QDeadlineTimer>
@@ -333,5 +333,5 @@ void TestMisbehaving::wholeTableAtSixThreads()
     QCOMPARE(rig.scheduler.CountDownloaders(), 1);
 }
 
-ZORV_TEST_MAIN(TestMisbehaving)
+ZORV_CORE_TEST_MAIN(TestMisbehaving)
 #include "tst_misbehaving.moc"

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "CoreTestMain.h"
 #include "download/DownloadList.h"
 #include "download/DownloadNaming.h"
 
@@ -235,5 +235,5 @@ void TestNaming::optionCaptions()
     QCOMPARE(SameNameCaption(SameNameOption::Skip), u"跳过"_s);
 }
 
-ZORV_TEST_MAIN(TestNaming)
+ZORV_CORE_TEST_MAIN(TestNaming)
 #include "tst_naming.moc"

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "CoreTestMain.h"
 #include "download/DownloadList.h"
 #include "download/PdfCheck.h"
 
@@ -206,5 +206,5 @@ void TestPdfCheck::takenNameMovesToNextFree()
     QCOMPARE(list.item(key).storedStamp, FileStamp::of(list.targetPath(key)));
 }
 
-ZORV_TEST_MAIN(TestPdfCheck)
+ZORV_CORE_TEST_MAIN(TestPdfCheck)
 #include "tst_pdfcheck.moc"

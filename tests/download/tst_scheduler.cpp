@@ -1,5 +1,5 @@
+#include "CoreTestMain.h"
 #include "DownloadRig.h"
-#include "TestMain.h"
 #include "app/SettingKeys.h"
 
 #include <QFile>
@@ -309,5 +309,5 @@ void TestScheduler::parallelTransfersSeam()
     QCOMPARE(rig.scheduler.CountDownloaders(), 1);
 }
 
-ZORV_TEST_MAIN(TestScheduler)
+ZORV_CORE_TEST_MAIN(TestScheduler)
 #include "tst_scheduler.moc"

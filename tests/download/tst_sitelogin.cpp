@@ -36,8 +36,8 @@ const QString kSessionCookie = u"zorvsession"_s;
 // events and moves the fake clock only while no login page is loading, and network access
 // whose cookie jar is the profile's.
 struct LoginRig {
-    explicit LoginRig(BrowserFixture& fixture)
-        : fixture(fixture)
+    explicit LoginRig(BrowserFixture& shared)
+        : fixture(shared)
         , services{ctx.store,
                    ctx.shared,
                    ctx.clock,

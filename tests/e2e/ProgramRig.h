@@ -33,8 +33,8 @@ namespace zorvtest {
 struct ProgramRig {
     enum class Time { Real, Stepping };
 
-    ProgramRig(BrowserProfile& profile, const sample::SampleServer& site, Time time)
-        : time(time)
+    ProgramRig(BrowserProfile& profile, const sample::SampleServer& site, Time kind)
+        : time(kind)
         , cache(profile.cacheFolder(), ctx.path(QStringLiteral("cache-files")))
         , ui{services, ctx.forms, &profile, &network}
     {

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "CoreTestMain.h"
 #include "files/FileNames.h"
 
 #include <QDir>
@@ -139,5 +139,5 @@ void TestFileNames::existenceTests()
     QVERIFY(!FolderExists(dir.filePath(u"missing"_s)));
 }
 
-ZORV_TEST_MAIN(TestFileNames)
+ZORV_CORE_TEST_MAIN(TestFileNames)
 #include "tst_filenames.moc"

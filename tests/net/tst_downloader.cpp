@@ -1,8 +1,8 @@
+#include "CoreTestContext.h"
+#include "CoreTestMain.h"
 #include "FileSizeLimit.h"
 #include "SamplePdf.h"
 #include "SampleSite.h"
-#include "TestContext.h"
-#include "TestMain.h"
 #include "net/Downloader.h"
 #include "net/PageText.h"
 
@@ -177,7 +177,7 @@ struct Fixture {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
 
-    TestContext ctx;
+    CoreTestContext ctx;
     sample::SampleSite site;
     QNetworkAccessManager network;
     Events events;
@@ -568,5 +568,5 @@ void TestDownloader::pageText()
     QVERIFY(DecodePageText(bytes).contains(u"<title>HTTP 404 未找到</title>"_s));
 }
 
-ZORV_TEST_MAIN(TestDownloader)
+ZORV_CORE_TEST_MAIN(TestDownloader)
 #include "tst_downloader.moc"

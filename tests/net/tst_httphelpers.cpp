@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "CoreTestMain.h"
 #include "net/HttpHelpers.h"
 
 #include <QDir>
@@ -181,5 +181,5 @@ void TestHttpHelpers::siteRoot()
     QCOMPARE(SiteRoot(url), root);
 }
 
-ZORV_TEST_MAIN(TestHttpHelpers)
+ZORV_CORE_TEST_MAIN(TestHttpHelpers)
 #include "tst_httphelpers.moc"

@@ -1,6 +1,6 @@
+#include "CoreTestMain.h"
 #include "SamplePdf.h"
 #include "SampleSite.h"
-#include "TestMain.h"
 #include "TinyProxy.h"
 #include "net/Inet.h"
 #include "platform/QtEventPump.h"
@@ -203,5 +203,5 @@ void TestInet::namedProxyOnlyForThisClient()
     QVERIFY(!requests.at(2).hasHeader("Via"));
 }
 
-ZORV_TEST_MAIN(TestInet)
+ZORV_CORE_TEST_MAIN(TestInet)
 #include "tst_inet.moc"

@@ -1,6 +1,6 @@
 #include "ContentCodings.h"
+#include "CoreTestMain.h"
 #include "TestFiles.h"
-#include "TestMain.h"
 #include "files/StagedFile.h"
 #include "net/BodyCheck.h"
 #include "net/ContentDecoder.h"
@@ -359,5 +359,5 @@ void TestTransferCheck::hiddenFileNeverFollowsALink()
              QStringList{u"outside.txt"_s});
 }
 
-ZORV_TEST_MAIN(TestTransferCheck)
+ZORV_CORE_TEST_MAIN(TestTransferCheck)
 #include "tst_transfercheck.moc"

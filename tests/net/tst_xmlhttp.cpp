@@ -1,5 +1,5 @@
+#include "CoreTestMain.h"
 #include "SampleServer.h"
-#include "TestMain.h"
 #include "net/uXMLHTTP.h"
 
 #include <QDir>
@@ -323,5 +323,5 @@ void TestXmlHttp::abortStopsTheEvents()
     QCOMPARE(x.ReadyState(), 0);
 }
 
-ZORV_TEST_MAIN(TestXmlHttp)
+ZORV_CORE_TEST_MAIN(TestXmlHttp)
 #include "tst_xmlhttp.moc"

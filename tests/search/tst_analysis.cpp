@@ -1,5 +1,5 @@
-#include "TestContext.h"
-#include "TestMain.h"
+#include "CoreTestContext.h"
+#include "CoreTestMain.h"
 #include "download/DownloadList.h"
 #include "download/DownloadListHost.h"
 #include "platform/Browser.h"
@@ -93,7 +93,7 @@ struct AnalysisRig {
     }
     QString key(int row) { return session.articles().entry(row).key; }
 
-    TestContext ctx;
+    CoreTestContext ctx;
     NullBrowser browser;
     SearchSession session;
     RecordingView view;
@@ -201,7 +201,7 @@ void TestAnalysis::handOffNamesAndFolders()
     QFETCH(QString, name);
     QFETCH(QString, savedIn);
     QFETCH(QString, file);
-    TestContext ctx;
+    CoreTestContext ctx;
     ctx.shared.NameFromUrl = nameFromUrl;
     ctx.shared.SaveFolder = u"/tmp/save/"_s;
     DownloadList list;
@@ -511,5 +511,5 @@ void TestAnalysis::savedMessage()
     QCOMPARE(ArticleListCommands::savedMessage(bytes), message);
 }
 
-ZORV_TEST_MAIN(TestAnalysis)
+ZORV_CORE_TEST_MAIN(TestAnalysis)
 #include "tst_analysis.moc"

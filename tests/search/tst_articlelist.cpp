@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "CoreTestMain.h"
 #include "platform/MemoryDocument.h"
 #include "search/ArticleList.h"
 #include "search/PageParsers.h"
@@ -274,5 +274,5 @@ void TestArticleList::pageReadTwiceAddsItsRowsOnce()
     QCOMPARE(list.entry(0).saveFolder, u"/tmp/one/"_s);
 }
 
-ZORV_TEST_MAIN(TestArticleList)
+ZORV_CORE_TEST_MAIN(TestArticleList)
 #include "tst_articlelist.moc"

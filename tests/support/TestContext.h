@@ -1,37 +1,16 @@
 #pragma once
 
-#include "Fakes.h"
-#include "app/AppServices.h"
+#include "CoreTestContext.h"
 #include "app/Forms.h"
-#include "app/IniRegistryBackend.h"
-#include "app/SharedSettings.h"
 #include "app/UiServices.h"
-#include "platform/IniSettingsStore.h"
-
-#include <QTemporaryDir>
-
-#include <memory>
 
 namespace zorvtest {
 
-// Everything a window or core object is handed, built in a temporary folder: settings,
-// registry, fake clock and pump, recording prompter and shell, and a window directory.
-struct TestContext {
-    TestContext();
-    ~TestContext();
+// What a window is handed besides the core context: a window directory and the services of
+// the user interface.
+struct TestContext : CoreTestContext {
+    ~TestContext() override;
 
-    // A path inside the temporary folder.
-    QString path(const QString& relative) const;
-
-    QTemporaryDir dir;
-    FakeClock clock;
-    FakeEventPump pump{&clock};
-    RecordingPrompter prompter;
-    RecordingShell shell;
-    IniSettingsStore store;
-    SharedSettings shared{store};
-    IniRegistryBackend registry;
-    AppServices services;
     Forms forms;
     UiServices ui{services, forms};
 };

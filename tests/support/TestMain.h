@@ -1,27 +1,10 @@
 #pragma once
 
-#include "platform/ProcessSetup.h"
+#include "CoreTestMain.h"
 
 #include <QApplication>
-#include <QStandardPaths>
-#include <QTest>
 
-namespace zorvtest {
-
-// Headless, sandboxed from the user's real folders, and (as root) without the browser
-// engine's sandbox. Runs before the application object exists.
-inline void prepareTestProcess()
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    prepareWebEngineEnvironment();
-}
-
-} // namespace zorvtest
-
-// Like QTEST_MAIN, with the test process prepared first.
+// Like QTEST_MAIN, with the test process prepared first: a test of windows.
 #define ZORV_TEST_MAIN(TestObject)                                                                 \
     int main(int argc, char* argv[])                                                               \
     {                                                                                              \

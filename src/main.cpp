@@ -81,16 +81,17 @@ int main(int argc, char* argv[])
     steps.setBrowserEmulation = [&services] {
         SetBrowserEmulation(services.registry, services.executablePath, u"IE10"_s, true);
     };
-    fCover* cover = RegisterProgramWindows(ui, {cacheStore, cacheLocations}, steps, [&forms] {
-        forms.unloadAll();
-        QCoreApplication::quit();
-    });
-    forms.load(u"fCover"_s);
-    cover->load();
-
-    const int result = QApplication::exec();
-    // Windows go before the browser profile their pages belong to.
-    forms.unloadAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int result = 0;
+    {
+        ProgramWindows windows(ui, {cacheStore, cacheLocations}, steps, [&forms] {
+            forms.unloadAll();
+            QCoreApplication::quit();
+        });
+        forms.load(u"fCover"_s);
+        windows.launcher()->load();
+        result = QApplication::exec();
+        // The windows go (with the program's windows object) before the browser profile their
+        // pages belong to.
+    }
     return result;
 }

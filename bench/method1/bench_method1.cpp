@@ -37,7 +37,7 @@ bool runMethod1(const QString& url, const QString& folder, Figures& figures)
     QuietPrompter prompter;
     IniSettingsStore store(settingsDir.path());
     SharedSettings shared(store);
-    shared.DownloadMethod = 1;
+    shared.setDownloadMethod(1);
     QNetworkAccessManager network;
     Inet inet(network, clock, pump);
     DownloadList list;

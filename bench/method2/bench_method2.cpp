@@ -44,12 +44,12 @@ bool runMethod2(const QStringList& urls, const QString& folder, Figures& figures
     QuietPrompter prompter;
     IniSettingsStore store(settingsDir.path());
     SharedSettings shared(store);
-    shared.DownloadMethod = 2;
+    shared.setDownloadMethod(2);
     QNetworkAccessManager network;
     Inet inet(network, clock, pump);
     DownloadList list;
     DownloadScheduler scheduler(list, inet, shared, clock, pump, prompter);
-    Method2Slots transfers(scheduler, network);
+    Method2Slots transfers(list, network, clock, scheduler);
     scheduler.setMethod2(&transfers);
     scheduler.setThreadCount(qMin<int>(urls.size(), Method2Slots::kMaxThreads));
     scheduler.setSameNameOption(SameNameOption::Overwrite);

@@ -11,8 +11,8 @@
 #include "app/SettingKeys.h"
 #include "app/SharedSettings.h"
 #include "download/DownloadList.h"
-#include "download/DownloadListHost.h"
 #include "download/DownloadScheduler.h"
+#include "download/DownloadSession.h"
 #include "download/fFileDownload.h"
 #include "platform/BrowserProfile.h"
 #include "platform/MemoryDocument.h"
@@ -163,13 +163,6 @@ public:
     QString last;
 };
 
-class BareHost final : public DownloadListHost {
-public:
-    DownloadList& downloadList() override { return list; }
-    void showForHandOff() override { }
-    DownloadList list;
-};
-
 void fill(ArticleList& list, const QString& base, int count)
 {
     const ArticleList::Batch batch(list);
@@ -215,20 +208,21 @@ bool analysisAlone(BrowserProfile& profile, sample::SampleSite& site, int count)
                          ctx.services.config,
                          ctx.services.executablePath,
                          ctx.services.OsName};
-    ctx.shared.PromptSavePath = 1;
+    ctx.shared.setPromptSavePath(1);
     NullBrowser browser;
     SearchSession session(services, browser);
     BareView view;
-    BareHost host;
-    EntryAnalysis bare(session, services, view, [&] { return &host; });
+    QNetworkAccessManager network;
+    DownloadSession downloads(services, network);
+    EntryAnalysis bare(session, services, view, downloads);
     fill(session.articles(), site.base(), count);
     timer.restart();
     bare.AnalyseAll();
     const double peer = seconds(timer);
 
-    if (handed != count || host.list.rowCount() != count) {
+    if (handed != count || downloads.list().rowCount() != count) {
         std::fprintf(stderr, "bench_road: %d and %d items handed over of %d\n", handed,
-                     host.list.rowCount(), count);
+                     downloads.list().rowCount(), count);
         return false;
     }
     std::printf("Analysis of %d entries\n", count);

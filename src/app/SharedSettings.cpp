@@ -24,8 +24,9 @@ std::optional<qint16> settingToInt16(const QString& text)
     return static_cast<qint16>(rounded);
 }
 
-SharedSettings::SharedSettings(SettingsStore& store)
-    : m_store(store)
+SharedSettings::SharedSettings(SettingsStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
 {
 }
 
@@ -40,29 +41,36 @@ void SharedSettings::write(const QString& section, const QString& key, const QSt
     m_store.write(AppInfo::title(), section, key, value);
 }
 
-void SharedSettings::readNumber(const QString& section, const QString& key,
-                                const QString& defaultValue, qint16& variable) const
+std::optional<qint16> SharedSettings::readNumber(const QString& section, const QString& key,
+                                                 const QString& defaultValue) const
 {
-    if (const auto number = settingToInt16(read(section, key, defaultValue))) {
-        variable = *number;
-    }
+    return settingToInt16(read(section, key, defaultValue));
 }
 
 void SharedSettings::loadDownloadWindowSettings()
 {
     using namespace SettingKeys;
-    readNumber(sectionSettings(), downloadMethod(), defaultDownloadMethod(), DownloadMethod);
-    SameNamePolicy = read(sectionDownload(), sameNamePolicy(), defaultSameNamePolicy());
-    ProxyAddress = read(sectionSettings(), proxyAddress(), QString());
-    ProxyPort = read(sectionSettings(), proxyPort(), QString());
-    readNumber(sectionSettings(), proxyEnabled(), defaultProxyEnabled(), ProxyEnabled);
+    // A stored text that is not a number leaves the value as it was.
+    if (const auto method =
+            readNumber(sectionSettings(), downloadMethod(), defaultDownloadMethod())) {
+        setDownloadMethod(*method);
+    }
+    setSameNamePolicy(read(sectionDownload(), sameNamePolicy(), defaultSameNamePolicy()));
+    setProxyAddress(read(sectionSettings(), proxyAddress(), QString()));
+    setProxyPort(read(sectionSettings(), proxyPort(), QString()));
+    if (const auto on = readNumber(sectionSettings(), proxyEnabled(), defaultProxyEnabled())) {
+        setProxyEnabled(*on);
+    }
     m_downloadSettingsLoaded = true;
 }
 
 void SharedSettings::loadPromptSavePath()
 {
     using namespace SettingKeys;
-    readNumber(sectionSettings(), promptSavePath(), defaultPromptSavePath(), PromptSavePath);
+    if (const auto prompt =
+            readNumber(sectionSettings(), promptSavePath(), defaultPromptSavePath())) {
+        setPromptSavePath(*prompt);
+    }
     m_promptSavePathLoaded = true;
 }
 

@@ -1,8 +1,6 @@
 #include "app/fOption.h"
 
 #include "app/AppServices.h"
-#include "app/DownloadMethodView.h"
-#include "app/Forms.h"
 #include "app/SettingKeys.h"
 #include "app/SharedSettings.h"
 #include "app/UiServices.h"
@@ -141,12 +139,12 @@ void fOption::loadValues()
     if (!shared.promptSavePathLoaded()) {
         shared.loadPromptSavePath();
     }
-    Check1->setChecked(shared.ProxyEnabled == 1);
-    Text6->setText(shared.ProxyAddress);
-    Text8->setText(shared.ProxyPort);
-    Option1->setChecked(shared.DownloadMethod == 1);
-    Option2->setChecked(shared.DownloadMethod == 2);
-    Check2->setChecked(shared.PromptSavePath == 1);
+    Check1->setChecked(shared.ProxyEnabled() == 1);
+    Text6->setText(shared.ProxyAddress());
+    Text8->setText(shared.ProxyPort());
+    Option1->setChecked(shared.DownloadMethod() == 1);
+    Option2->setChecked(shared.DownloadMethod() == 2);
+    Check2->setChecked(shared.PromptSavePath() == 1);
     Text9->setText(shared.homePage(m_ui.app.config.journalHomePage));
 }
 
@@ -154,40 +152,30 @@ void fOption::confirm()
 {
     using namespace SettingKeys;
     SharedSettings& shared = m_ui.app.shared;
-    const bool downloadWindowLoaded = IsFormLoaded(u"fFileDownload"_s);
-    auto* methodView = downloadWindowLoaded
-        ? dynamic_cast<DownloadMethodView*>(m_ui.forms.loaded(u"fFileDownload"_s))
-        : nullptr;
-
+    // An open download window follows the shared method by itself.
     if (Option1->isChecked()) {
-        shared.DownloadMethod = 1;
-        if (methodView) {
-            methodView->showDownloadMethod(1);
-        }
+        shared.setDownloadMethod(1);
     } else if (Option2->isChecked()) {
-        shared.DownloadMethod = 2;
-        if (methodView) {
-            methodView->showDownloadMethod(2);
-        }
+        shared.setDownloadMethod(2);
     }
-    shared.write(sectionSettings(), downloadMethod(), QString::number(shared.DownloadMethod));
+    shared.write(sectionSettings(), downloadMethod(), QString::number(shared.DownloadMethod()));
 
-    shared.ProxyEnabled = Check1->isChecked() ? 1 : 0;
-    shared.write(sectionSettings(), proxyEnabled(), QString::number(shared.ProxyEnabled));
+    shared.setProxyEnabled(Check1->isChecked() ? 1 : 0);
+    shared.write(sectionSettings(), proxyEnabled(), QString::number(shared.ProxyEnabled()));
 
-    shared.ProxyAddress = Text6->text().trimmed();
-    shared.write(sectionSettings(), proxyAddress(), shared.ProxyAddress);
-    shared.ProxyPort = Text8->text().trimmed();
-    shared.write(sectionSettings(), proxyPort(), shared.ProxyPort);
+    shared.setProxyAddress(Text6->text().trimmed());
+    shared.write(sectionSettings(), proxyAddress(), shared.ProxyAddress());
+    shared.setProxyPort(Text8->text().trimmed());
+    shared.write(sectionSettings(), proxyPort(), shared.ProxyPort());
 
-    if (shared.ProxyEnabled == 1
-        && (shared.ProxyAddress.isEmpty() || !isNumber(shared.ProxyPort))) {
+    if (shared.ProxyEnabled() == 1
+        && (shared.ProxyAddress().isEmpty() || !isNumber(shared.ProxyPort()))) {
         m_ui.app.prompter.message(u"代理服务器网址或者端口格式不对！"_s, Prompter::Icon::Critical,
                                   this);
     }
 
-    shared.PromptSavePath = Check2->isChecked() ? 1 : 0;
-    shared.write(sectionSettings(), promptSavePath(), QString::number(shared.PromptSavePath));
+    shared.setPromptSavePath(Check2->isChecked() ? 1 : 0);
+    shared.write(sectionSettings(), promptSavePath(), QString::number(shared.PromptSavePath()));
 
     shared.write(sectionSettings(), homePage(), Text9->text().trimmed());
 

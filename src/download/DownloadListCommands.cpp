@@ -12,14 +12,17 @@
 
 using namespace Qt::StringLiterals;
 
-DownloadListCommands::DownloadListCommands(DownloadScheduler& scheduler, Shell& shell)
-    : DownloadListCommands(scheduler, shell, QRandomGenerator::system()->generate())
+DownloadListCommands::DownloadListCommands(DownloadList& list, DownloadScheduler& scheduler,
+                                           Prompter& prompter, Shell& shell)
+    : DownloadListCommands(list, scheduler, prompter, shell, QRandomGenerator::system()->generate())
 {
 }
 
-DownloadListCommands::DownloadListCommands(DownloadScheduler& scheduler, Shell& shell, quint32 seed)
+DownloadListCommands::DownloadListCommands(DownloadList& list, DownloadScheduler& scheduler,
+                                           Prompter& prompter, Shell& shell, quint32 seed)
     : m_scheduler(scheduler)
-    , m_list(scheduler.list())
+    , m_list(list)
+    , m_prompter(prompter)
     , m_shell(shell)
     , m_random(seed)
 {
@@ -32,7 +35,7 @@ bool DownloadListCommands::refusedWhileRunning()
     if (!m_scheduler.DownloadsRunning()) {
         return false;
     }
-    m_scheduler.prompter().message(stopFirstText(), Prompter::Icon::Information, m_owner);
+    m_prompter.message(stopFirstText(), Prompter::Icon::Information, m_owner);
     return true;
 }
 
@@ -52,7 +55,7 @@ bool DownloadListCommands::ShuffleList()
         order.append(unmoved.takeAt(drawn));
     }
     m_list.reorder(order);
-    m_scheduler.prompter().message(shuffledText(), Prompter::Icon::Information, m_owner);
+    m_prompter.message(shuffledText(), Prompter::Icon::Information, m_owner);
     return true;
 }
 
@@ -99,7 +102,7 @@ bool DownloadListCommands::clearAll()
     if (refusedWhileRunning()) {
         return false;
     }
-    if (!m_scheduler.prompter().question(clearAllQuestion(), Prompter::Icon::None, m_owner)) {
+    if (!m_prompter.question(clearAllQuestion(), Prompter::Icon::None, m_owner)) {
         return false;
     }
     m_list.clear();
@@ -109,7 +112,7 @@ bool DownloadListCommands::clearAll()
 bool DownloadListCommands::cancelSelected(const QSet<QString>& selectedKeys)
 {
     if (m_scheduler.TransferBusy()) {
-        m_scheduler.prompter().message(stopBeforeSettingText(), Prompter::Icon::Critical, m_owner);
+        m_prompter.message(stopBeforeSettingText(), Prompter::Icon::Critical, m_owner);
         return false;
     }
     for (int row = 0; row < m_list.rowCount(); ++row) {
@@ -124,8 +127,7 @@ bool DownloadListCommands::cancelSelected(const QSet<QString>& selectedKeys)
 bool DownloadListCommands::sortByColumn(int column)
 {
     if (m_scheduler.schedulerOnOrBusy()) {
-        m_scheduler.prompter().message(stopBeforeSortingText(), Prompter::Icon::Information,
-                                       m_owner);
+        m_prompter.message(stopBeforeSortingText(), Prompter::Icon::Information, m_owner);
         return false;
     }
     if (column < 0 || column >= DownloadList::ColumnCount) {
@@ -149,7 +151,7 @@ void DownloadListCommands::doubleClick(const QString& key)
         if (FileExists(path)) {
             OpenWithShell(path);
         } else {
-            m_scheduler.prompter().message(noFileText(), Prompter::Icon::Critical, m_owner);
+            m_prompter.message(noFileText(), Prompter::Icon::Critical, m_owner);
         }
         break;
     case DownloadState::Failed:
@@ -171,7 +173,7 @@ QString DownloadListCommands::clickedFileText(const QString& key) const
 void DownloadListCommands::OpenWithShell(const QString& path)
 {
     if (!FileExists(path)) {
-        m_scheduler.prompter().message(noFileText(), Prompter::Icon::Critical, m_owner);
+        m_prompter.message(noFileText(), Prompter::Icon::Critical, m_owner);
         return;
     }
     m_shell.openPath(path);
@@ -184,7 +186,7 @@ void DownloadListCommands::openFile(const QString& key)
     }
     const QString path = m_list.targetPath(key);
     if (!FileExists(path)) {
-        m_scheduler.prompter().message(thisFileMissingText(), Prompter::Icon::Critical, m_owner);
+        m_prompter.message(thisFileMissingText(), Prompter::Icon::Critical, m_owner);
         return;
     }
     OpenWithShell(path);
@@ -198,7 +200,7 @@ void DownloadListCommands::openFolder(const QString& key)
     const QString path = m_list.targetPath(key);
     if (FileExists(path)) {
         if (!SelectInFolder(m_shell, path)) {
-            m_scheduler.prompter().message(openFailedText(), Prompter::Icon::Critical, m_owner);
+            m_prompter.message(openFailedText(), Prompter::Icon::Critical, m_owner);
         }
         return;
     }
@@ -212,11 +214,11 @@ void DownloadListCommands::openInTextEditor(const QString& key)
     }
     const QString path = m_list.targetPath(key);
     if (!FileExists(path)) {
-        m_scheduler.prompter().message(thisFileMissingText(), Prompter::Icon::Critical, m_owner);
+        m_prompter.message(thisFileMissingText(), Prompter::Icon::Critical, m_owner);
         return;
     }
     if (QFileInfo(path).size() > kTextEditorLimit) {
-        m_scheduler.prompter().message(tooLargeText(), Prompter::Icon::Critical, m_owner);
+        m_prompter.message(tooLargeText(), Prompter::Icon::Critical, m_owner);
         return;
     }
     m_shell.openInTextEditor(path);

@@ -9,6 +9,7 @@
 #include <functional>
 
 class DownloadScheduler;
+class Prompter;
 class Shell;
 class QWidget;
 
@@ -18,9 +19,12 @@ class QWidget;
 // messages. Each returns true when it ran (false when it was refused or had nothing to do).
 class DownloadListCommands final {
 public:
-    // The generator is seeded once here; tests pass a seed to repeat a shuffle.
-    DownloadListCommands(DownloadScheduler& scheduler, Shell& shell);
-    DownloadListCommands(DownloadScheduler& scheduler, Shell& shell, quint32 seed);
+    // The generator is seeded once here; tests pass a seed to repeat a shuffle. The scheduler
+    // tells whether downloads run.
+    DownloadListCommands(DownloadList& list, DownloadScheduler& scheduler, Prompter& prompter,
+                         Shell& shell);
+    DownloadListCommands(DownloadList& list, DownloadScheduler& scheduler, Prompter& prompter,
+                         Shell& shell, quint32 seed);
 
     // The window the message boxes belong to.
     void setOwner(QWidget* owner) { m_owner = owner; }
@@ -80,6 +84,7 @@ private:
 
     DownloadScheduler& m_scheduler;
     DownloadList& m_list;
+    Prompter& m_prompter;
     Shell& m_shell;
     QWidget* m_owner = nullptr;
     QRandomGenerator m_random;

@@ -164,3 +164,26 @@ SavePath 重命名保存路径(const QString& folderIn, const QString& nameIn, c
     const QString target = DownloadFilePath(folder, finalName, type);
     return {target, finalName, NameTaken(target)};
 }
+
+ItemNamer::ItemNamer(DownloadList& list, std::function<bool(const QString&)> reserved)
+    : m_list(list)
+    , m_reserved(std::move(reserved))
+{
+}
+
+NameCheck ItemNamer::checkFor(const QString& key) const
+{
+    return NameCheck::forItem(m_list.item(key), m_reserved);
+}
+
+bool ItemNamer::needsDownload(const QString& key) const
+{
+    PrepareDownloadItem(m_list, key);
+    return 确定是需要下载(m_list, key, m_option, checkFor(key));
+}
+
+SavePath ItemNamer::targetFor(const QString& key) const
+{
+    const DownloadItem item = m_list.item(key);
+    return 重命名保存路径(item.folder, item.text, item.type, m_option, checkFor(key));
+}

@@ -76,3 +76,29 @@ struct SavePath {
 // become 『 』).
 SavePath 重命名保存路径(const QString& folder, const QString& name, const QString& type,
                         SameNameOption option, const NameCheck& check = NameCheck());
+
+// The naming of the list's items as the scheduler and both transfer methods apply it: the
+// same-name option in force, each item's own earlier file, and the names that running
+// transfers hold. One instance serves the whole download manager, so an item is decided on
+// and named the same way whichever method fetches it.
+class ItemNamer {
+public:
+    // reserved: whether a running transfer holds that path.
+    ItemNamer(DownloadList& list, std::function<bool(const QString&)> reserved);
+
+    SameNameOption option() const { return m_option; }
+    void setOption(SameNameOption option) { m_option = option; }
+
+    // How the naming sees names for the item.
+    NameCheck checkFor(const QString& key) const;
+    // Prepares the waiting item and decides whether it must be downloaded (确定是需要下载);
+    // under the skip option a whole file in the way completes it.
+    bool needsDownload(const QString& key) const;
+    // The target path and final name of the item as it stands now (重命名保存路径).
+    SavePath targetFor(const QString& key) const;
+
+private:
+    DownloadList& m_list;
+    std::function<bool(const QString&)> m_reserved;
+    SameNameOption m_option = SameNameOption::Rename;
+};

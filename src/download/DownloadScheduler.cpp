@@ -19,13 +19,32 @@ DownloadScheduler::DownloadScheduler(DownloadList& list, Inet& inet, SharedSetti
     , m_clock(clock)
     , m_pump(pump)
     , m_prompter(prompter)
-    , m_method1(*this)
-    , m_sameName(SameNameOptionFromCaption(shared.SameNamePolicy))
-    , m_lastDoneTime(clock.seconds())
+    , m_namer(list, [this](const QString& path) { return m_method2 && m_method2->holdsPath(path); })
+    , m_method1(list, inet, shared, clock, pump, m_namer, *this)
 {
+    reset();
 }
 
-int DownloadScheduler::method() const { return m_shared.DownloadMethod == 1 ? 1 : 2; }
+void DownloadScheduler::reset()
+{
+    setTimerDownEnabled(false);
+    m_transferBusy = false;
+    m_lastDoneTime = m_clock.seconds();
+    m_namer.setOption(SameNameOptionFromCaption(m_shared.SameNamePolicy()));
+    m_interval = 0;
+    m_autoStart = false;
+    m_autoRedownload = false;
+    m_redownloadChoice = RedownloadChoice::Failed;
+    setThreadCount(1);
+    m_slotItem = {};
+    for (int panel = 1; panel <= 4; ++panel) {
+        setPanelText(panel, QString());
+    }
+    setRunningIndicator(false);
+    setStartMenuEnabled(true);
+}
+
+int DownloadScheduler::method() const { return m_shared.DownloadMethod() == 1 ? 1 : 2; }
 
 void DownloadScheduler::setTimerDownEnabled(bool enabled)
 {
@@ -108,20 +127,20 @@ QString DownloadScheduler::PickItem()
             continue;
         }
         const QString key = m_list.keyAt(row);
-        PrepareDownloadItem(m_list, key);
-        if (确定是需要下载(m_list, key, m_sameName, nameCheckFor(key))) {
+        if (m_namer.needsDownload(key)) {
             return key;
         }
     }
     return {};
 }
 
-NameCheck DownloadScheduler::nameCheckFor(const QString& key) const
+QString DownloadScheduler::startItem(const QString& key)
 {
-    const Method2Transfers* parallel = m_method2;
-    return NameCheck::forItem(m_list.item(key), [parallel](const QString& path) {
-        return parallel && parallel->holdsPath(path);
-    });
+    m_list.setState(key, DownloadState::Downloading);
+    m_list.clearProgress(key);
+    const SavePath target = m_namer.targetFor(key);
+    m_list.setText(key, target.finalName);
+    return target.path;
 }
 
 int DownloadScheduler::CountDownloaders() const
@@ -138,8 +157,8 @@ void DownloadScheduler::ShowStatusCounts() { setPanelText(4, m_list.statusCounts
 
 void DownloadScheduler::storeSameNamePolicy()
 {
-    const QString caption = SameNameCaption(m_sameName);
-    m_shared.SameNamePolicy = caption;
+    const QString caption = SameNameCaption(m_namer.option());
+    m_shared.setSameNamePolicy(caption);
     const QString section = SettingKeys::sectionDownload();
     const QString key = SettingKeys::sameNamePolicy();
     // The store already holds the value on most ticks; rewriting its file then changes
@@ -165,7 +184,7 @@ void DownloadScheduler::schedulerTick()
     if (method() == 1) {
         startMethod1();
     } else if (m_method2) {
-        m_method2->fillSlots();
+        fillSlots();
     }
 }
 
@@ -178,14 +197,27 @@ void DownloadScheduler::startMethod1()
     if (key.isEmpty()) {
         return;
     }
-    m_list.setState(key, DownloadState::Downloading);
-    m_list.clearProgress(key);
-    const DownloadItem item = m_list.item(key);
-    const SavePath target =
-        重命名保存路径(item.folder, item.text, item.type, m_sameName, nameCheckFor(key));
-    m_list.setText(key, target.finalName);
+    const QString path = startItem(key);
     setSlotItem(1, key);
-    m_method1.Inet下载当前文件(key, target.path, key);
+    m_method1.Inet下载当前文件(key, path, key);
+}
+
+void DownloadScheduler::fillSlots()
+{
+    // Every free slot takes the next waiting item in list order.
+    const int threads = qMin(m_threadCount, 6);
+    for (int slot = 1; slot <= threads; ++slot) {
+        if (m_method2->slotBusy(slot)) {
+            continue;
+        }
+        const QString key = PickItem();
+        if (key.isEmpty()) {
+            continue;
+        }
+        const QString path = startItem(key);
+        setSlotItem(slot, key);
+        m_method2->多线程下载(slot, key, key, path);
+    }
 }
 
 void DownloadScheduler::supervisorTick()
@@ -267,8 +299,8 @@ void DownloadScheduler::StopDownload()
 
 void DownloadScheduler::switchMethod()
 {
-    m_shared.DownloadMethod = method() == 2 ? 1 : 2;
+    m_shared.setDownloadMethod(method() == 2 ? 1 : 2);
     setThreadCount(1);
-    emit methodSwitched(m_shared.DownloadMethod);
+    emit methodSwitched(m_shared.DownloadMethod());
     setTimerDownEnabled(false);
 }

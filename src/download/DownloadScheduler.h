@@ -3,6 +3,7 @@
 #include "download/DownloadList.h"
 #include "download/DownloadNaming.h"
 #include "download/Method1Transfer.h"
+#include "download/TransferHost.h"
 
 #include <QObject>
 #include <QString>
@@ -16,13 +17,16 @@ class Prompter;
 class SharedSettings;
 
 // The part of the scheduler that transfer method 2 fills in: slots that download several
-// items at once. The scheduler calls it from its ticks and from StopDownload.
+// items at once. The scheduler picks and names the items and starts them in the free slots
+// from its ticks, and ends them from StopDownload.
 class Method2Transfers {
 public:
     virtual ~Method2Transfers() = default;
-    // Scheduler tick under method 2, after the interval test: start the next waiting items
-    // in the free slots (DownloadScheduler::PickItem picks them).
-    virtual void fillSlots() = 0;
+    // Whether slot k (1 to 6) is busy.
+    virtual bool slotBusy(int slot) const = 0;
+    // Starts slot k on the item with that key: url into path, the final path the naming chose.
+    virtual void 多线程下载(int slot, const QString& key, const QString& url,
+                            const QString& path) = 0;
     // Supervisor tick: fail the slots that never got going.
     virtual void runWatchdog() = 0;
     // Whether any slot from 1 to threadCount is busy (the busy flag under method 2).
@@ -48,7 +52,7 @@ public:
 // (Timer_Down runs while timerDownChanged says so), its controls set the options, and the
 // signals drive the status-bar panels, the running indicator, the start menu item and the
 // method label. Every interval is measured on the monotonic clock of the Clock port.
-class DownloadScheduler final : public QObject {
+class DownloadScheduler final : public QObject, public TransferHost {
     Q_OBJECT
 public:
     static constexpr int kSlotCount = 12;
@@ -59,10 +63,16 @@ public:
 
     static QString stopFirstText() { return QStringLiteral("停止下载以后，才能执行此操作！"); }
 
-    // Made when the download window loads, after the shared settings of the window are read:
-    // the same-name option starts from SameNamePolicy and the last-done time is now.
+    // The same-name option starts from SameNamePolicy and the last-done time is now (as after
+    // reset()).
     DownloadScheduler(DownloadList& list, Inet& inet, SharedSettings& shared, Clock& clock,
                       EventPump& pump, Prompter& prompter, QObject* parent = nullptr);
+
+    // The download window loads, after the shared settings of the window are read: nothing of
+    // an earlier window is left. The scheduler is off, no transfer is busy, the last-done time
+    // is now, the same-name option is SameNamePolicy, and the interval, the automatic options
+    // and the thread count start from their defaults.
+    void reset();
 
     // --- The ticks -------------------------------------------------------------------------
     // Timer_Down, every second while it is on (the tick does nothing while it is off). A
@@ -95,22 +105,22 @@ public:
     RedownloadChoice redownloadChoice() const { return m_redownloadChoice; }
     void setRedownloadChoice(RedownloadChoice choice) { m_redownloadChoice = choice; }
     // The same-name option (Option1 to Option3); every decision reads it when it is made.
-    SameNameOption sameNameOption() const { return m_sameName; }
-    void setSameNameOption(SameNameOption option) { m_sameName = option; }
+    SameNameOption sameNameOption() const { return m_namer.option(); }
+    void setSameNameOption(SameNameOption option) { m_namer.setOption(option); }
+    // The naming both methods apply.
+    const ItemNamer& namer() const { return m_namer; }
     // The active method: the shared DownloadMethod (1, or 2 for anything else).
     int method() const;
     // Number of method-2 slots (Combo1); "1" under method 1.
     int threadCount() const { return m_threadCount; }
     void setThreadCount(int count);
 
-    // --- What the transfers share ----------------------------------------------------------
-    bool TransferBusy() const { return m_transferBusy; }
-    // Clearing the flag while a method-1 transfer runs is its order to cancel.
-    void setTransferBusy(bool busy);
+    // --- What the transfers share (TransferHost) --------------------------------------------
+    bool TransferBusy() const override { return m_transferBusy; }
+    void setTransferBusy(bool busy) override;
     // Monotonic clock reading of the last finished transfer of either method.
     double LastDoneTime() const { return m_lastDoneTime; }
-    // A transfer finished now; the interval before the next start counts from here.
-    void markTransferDone();
+    void markTransferDone() override;
     // The key of the item slot k (1 to 11) serves; method 1 uses slot 1.
     QString slotItem(int slot) const;
     void setSlotItem(int slot, const QString& key);
@@ -119,9 +129,9 @@ public:
     // the way is prepared and decided on (items whose file exists under the skip option end
     // completed). Empty when there is none.
     QString PickItem();
-    // How the naming sees names for the item: its own earlier file is its to replace, and the
-    // names running transfers hold are taken.
-    NameCheck nameCheckFor(const QString& key) const;
+    // The picked item goes downloading: state 2, empty progress columns, and its final name
+    // from the naming; the target path it is to be stored at.
+    QString startItem(const QString& key);
     // 1 + the number of busy method-2 slots.
     int CountDownloaders() const;
     // Timer_Down on, a method-2 slot busy, or the HTTP client still executing: what the
@@ -134,7 +144,7 @@ public:
 
     // Status-bar panels 1 to 4 as the scheduler and the transfers last wrote them.
     QString panelText(int panel) const;
-    void setPanelText(int panel, const QString& text);
+    void setPanelText(int panel, const QString& text) override;
     bool runningIndicatorVisible() const { return m_runningIndicator; }
     bool startMenuEnabled() const { return m_startMenuEnabled; }
 
@@ -143,13 +153,6 @@ public:
     // Method 2 fills its seam here; without it method 2 starts nothing.
     void setMethod2(Method2Transfers* transfers) { m_method2 = transfers; }
     Method2Transfers* method2() const { return m_method2; }
-
-    DownloadList& list() { return m_list; }
-    Inet& inet() { return m_inet; }
-    SharedSettings& shared() { return m_shared; }
-    Clock& clock() { return m_clock; }
-    EventPump& pump() { return m_pump; }
-    Prompter& prompter() { return m_prompter; }
 
 signals:
     void timerDownChanged(bool enabled);
@@ -166,6 +169,7 @@ signals:
 private:
     void storeSameNamePolicy();
     void startMethod1();
+    void fillSlots();
     void requeueGuarded(RequeueSelector selector);
     void setRunningIndicator(bool visible);
     void setStartMenuEnabled(bool enabled);
@@ -176,15 +180,15 @@ private:
     Clock& m_clock;
     EventPump& m_pump;
     Prompter& m_prompter;
-    Method1Transfer m_method1;
     Method2Transfers* m_method2 = nullptr;
+    ItemNamer m_namer;
+    Method1Transfer m_method1;
 
     bool m_timerDown = false;
     int m_interval = 0;
     bool m_autoStart = false;
     bool m_autoRedownload = false;
     RedownloadChoice m_redownloadChoice = RedownloadChoice::Failed;
-    SameNameOption m_sameName = SameNameOption::Rename;
     int m_threadCount = 1;
 
     bool m_transferBusy = false;

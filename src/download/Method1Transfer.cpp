@@ -3,7 +3,7 @@
 #include "app/SharedSettings.h"
 #include "download/DownloadList.h"
 #include "download/DownloadNaming.h"
-#include "download/DownloadScheduler.h"
+#include "download/TransferHost.h"
 #include "files/FileNames.h"
 #include "files/StagedFile.h"
 #include "net/BodyCheck.h"
@@ -125,14 +125,14 @@ QString Method1Transfer::stateText(int state, int responseCode, const QString& r
 
 void Method1Transfer::applyProxySettings(Inet& inet, const SharedSettings& shared)
 {
-    if (shared.ProxyEnabled == 1) {
+    if (shared.ProxyEnabled() == 1) {
         inet.setAccessType(Inet::kNamedProxy);
         bool ok = false;
-        const int port = shared.ProxyPort.trimmed().toInt(&ok);
+        const int port = shared.ProxyPort().trimmed().toInt(&ok);
         if (ok) {
             inet.setRemotePort(port);
         }
-        inet.setProxy(shared.ProxyAddress + u':' + shared.ProxyPort);
+        inet.setProxy(shared.ProxyAddress() + u':' + shared.ProxyPort());
     } else {
         inet.setAccessType(Inet::kSystemAccess);
         inet.setProxy(QString());
@@ -140,12 +140,19 @@ void Method1Transfer::applyProxySettings(Inet& inet, const SharedSettings& share
     }
 }
 
-Method1Transfer::Method1Transfer(DownloadScheduler& scheduler)
-    : m_scheduler(scheduler)
+Method1Transfer::Method1Transfer(DownloadList& list, Inet& inet, const SharedSettings& shared,
+                                 Clock& clock, EventPump& pump, const ItemNamer& namer,
+                                 TransferHost& host)
+    : m_list(list)
+    , m_inet(inet)
+    , m_shared(shared)
+    , m_clock(clock)
+    , m_pump(pump)
+    , m_namer(namer)
+    , m_host(host)
 {
-    Inet& inet = scheduler.inet();
-    connect(&inet, &Inet::StateChanged, this, [this, &inet](int state) {
-        m_scheduler.setPanelText(3, stateText(state, inet.ResponseCode(), inet.ResponseInfo()));
+    connect(&inet, &Inet::StateChanged, this, [this](int state) {
+        m_host.setPanelText(3, stateText(state, m_inet.ResponseCode(), m_inet.ResponseInfo()));
     });
 }
 
@@ -153,49 +160,49 @@ bool Method1Transfer::Inet下载当前文件(const QString& url, const QString& 
                                        const QString& key)
 {
     Q_UNUSED(targetPath);
-    DownloadList& list = m_scheduler.list();
-    if (m_scheduler.inet().StillExecuting() || m_scheduler.TransferBusy()) {
+    DownloadList& list = m_list;
+    if (m_inet.StillExecuting() || m_host.TransferBusy()) {
         list.setState(key, DownloadState::Waiting);
         list.setSizeNote(key, SizeNote::Requeued);
         return false;
     }
-    m_scheduler.setTransferBusy(true);
+    m_host.setTransferBusy(true);
     const bool result = Inet下载文件(url, key, QString());
-    m_scheduler.setTransferBusy(false);
+    m_host.setTransferBusy(false);
     return result;
 }
 
 void Method1Transfer::interrupt()
 {
     if (isRunning()) {
-        m_scheduler.inet().Cancel();
+        m_inet.Cancel();
     }
 }
 
 bool Method1Transfer::stopped(const QString& key) const
 {
-    return !m_scheduler.TransferBusy() || !m_scheduler.list().contains(key);
+    return !m_host.TransferBusy() || !m_list.contains(key);
 }
 
 bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, const QString& referer)
 {
-    DownloadList& list = m_scheduler.list();
-    Inet& inet = m_scheduler.inet();
-    EventPump& pump = m_scheduler.pump();
-    Clock& clock = m_scheduler.clock();
-    const SharedSettings& shared = m_scheduler.shared();
+    DownloadList& list = m_list;
+    Inet& inet = m_inet;
+    EventPump& pump = m_pump;
+    Clock& clock = m_clock;
+    const SharedSettings& shared = m_shared;
 
-    if (shared.ProxyEnabled == 1) {
+    if (shared.ProxyEnabled() == 1) {
         inet.setAccessType(Inet::kNamedProxy);
-        inet.setProxy(shared.ProxyAddress + u':' + shared.ProxyPort);
+        inet.setProxy(shared.ProxyAddress() + u':' + shared.ProxyPort());
     } else {
         inet.setAccessType(Inet::kSystemAccess);
     }
     inet.setStallLimit(kStallSeconds);
 
-    m_scheduler.setTransferBusy(true);
+    m_host.setTransferBusy(true);
     const RunningItem running(m_runningKey, key);
-    m_scheduler.setPanelText(2, u"正在下载:"_s + list.item(key).text);
+    m_host.setPanelText(2, u"正在下载:"_s + list.item(key).text);
 
     const QString headers =
         u"Referer: "_s + (referer.isEmpty() ? SiteRoot(url) : referer) + u"\r\n"_s;
@@ -242,10 +249,7 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
     } else {
         list.setSizeNote(key, SizeNote::Unknown);
     }
-    const DownloadItem item = list.item(key);
-    const SavePath target =
-        重命名保存路径(item.folder, item.text, item.type, m_scheduler.sameNameOption(),
-                       m_scheduler.nameCheckFor(key));
+    const SavePath target = m_namer.targetFor(key);
     list.setText(key, target.finalName);
 
     StagedFile file(target.path, url);
@@ -277,9 +281,9 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
 Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFile& file,
                                                    qint64 length, ContentDecoder& decoder)
 {
-    DownloadList& list = m_scheduler.list();
-    Inet& inet = m_scheduler.inet();
-    EventPump& pump = m_scheduler.pump();
+    DownloadList& list = m_list;
+    Inet& inet = m_inet;
+    EventPump& pump = m_pump;
 
     pump.pump();
     if (stopped(key)) {
@@ -372,7 +376,7 @@ Method1Transfer::Outcome Method1Transfer::store(const QString& key, StagedFile& 
                                                 const SavePath& target, const QString& itemType,
                                                 const QString& responseType)
 {
-    DownloadList& list = m_scheduler.list();
+    DownloadList& list = m_list;
     const BodyVerdict body = JudgeBody(BodySample::read(file.path()), itemType, responseType);
     if (!body.accepted) {
         m_failure = body.reason;
@@ -401,7 +405,7 @@ Method1Transfer::Outcome Method1Transfer::store(const QString& key, StagedFile& 
 QString Method1Transfer::noAnswerText() const
 {
     // Still under way after the wait (following redirects, say): no answer came in time.
-    const Inet& inet = m_scheduler.inet();
+    const Inet& inet = m_inet;
     if (!inet.requestEnded()) {
         return noResponseText();
     }
@@ -411,26 +415,26 @@ QString Method1Transfer::noAnswerText() const
 
 bool Method1Transfer::fail(const QString& key, const QString& reason)
 {
-    m_scheduler.list().fail(key, reason);
+    m_list.fail(key, reason);
     return finish(key, false);
 }
 
 bool Method1Transfer::finish(const QString& key, bool completed)
 {
-    DownloadList& list = m_scheduler.list();
+    DownloadList& list = m_list;
     if (!completed) {
         list.setState(key, DownloadState::Failed);
     }
-    m_scheduler.inet().Cancel();
-    m_scheduler.setPanelText(2, u"完成下载:"_s + list.item(key).text);
-    m_scheduler.markTransferDone();
+    m_inet.Cancel();
+    m_host.setPanelText(2, u"完成下载:"_s + list.item(key).text);
+    m_host.markTransferDone();
     return completed;
 }
 
 bool Method1Transfer::cancel(const QString& key)
 {
-    m_scheduler.inet().Cancel();
-    m_scheduler.pump().pump();
-    m_scheduler.list().fail(key, cancelledText());
+    m_inet.Cancel();
+    m_pump.pump();
+    m_list.fail(key, cancelledText());
     return false;
 }

@@ -5,11 +5,15 @@
 #include <QObject>
 #include <QString>
 
+class Clock;
 class ContentDecoder;
-class DownloadScheduler;
+class DownloadList;
+class EventPump;
 class Inet;
+class ItemNamer;
 class SharedSettings;
 class StagedFile;
+class TransferHost;
 struct SavePath;
 
 // Transfer method 1: one item at a time through the window's HTTP client, with a Referer
@@ -43,7 +47,10 @@ public:
     // applies the current proxy values again.
     static void applyProxySettings(Inet& inet, const SharedSettings& shared);
 
-    explicit Method1Transfer(DownloadScheduler& scheduler);
+    // host: the scheduler, with the busy flag, the last-done time and the status panels;
+    // namer: the naming the scheduler applies, used again once the answer names a type.
+    Method1Transfer(DownloadList& list, Inet& inet, const SharedSettings& shared, Clock& clock,
+                    EventPump& pump, const ItemNamer& namer, TransferHost& host);
 
     // The entry the scheduler calls for the item it has just started. While the client or
     // the busy flag is taken, the item goes back to waiting with "等待重新下载". targetPath
@@ -72,7 +79,13 @@ private:
     bool finish(const QString& key, bool completed);
     QString noAnswerText() const;
 
-    DownloadScheduler& m_scheduler;
+    DownloadList& m_list;
+    Inet& m_inet;
+    const SharedSettings& m_shared;
+    Clock& m_clock;
+    EventPump& m_pump;
+    const ItemNamer& m_namer;
+    TransferHost& m_host;
     QString m_runningKey;
     QString m_failure;
 };

@@ -2,6 +2,7 @@
 
 #include "download/DownloadList.h"
 #include "download/DownloadNaming.h"
+#include "download/TransferHost.h"
 #include "files/FileNames.h"
 #include "files/StagedFile.h"
 #include "net/Downloader.h"
@@ -18,11 +19,13 @@ bool isSlot(int slot) { return slot >= 1 && slot <= Method2Slots::kMaxThreads; }
 
 } // namespace
 
-Method2Slots::Method2Slots(DownloadScheduler& scheduler, QNetworkAccessManager& network,
-                           QObject* parent)
+Method2Slots::Method2Slots(DownloadList& list, QNetworkAccessManager& network, Clock& clock,
+                           TransferHost& host, QObject* parent)
     : QObject(parent)
-    , m_scheduler(scheduler)
+    , m_list(list)
     , m_network(network)
+    , m_clock(clock)
+    , m_host(host)
 {
 }
 
@@ -43,35 +46,14 @@ double Method2Slots::slotStart(int slot) const
     return isSlot(slot) ? m_slotStart[static_cast<size_t>(slot)] : 0.0;
 }
 
-void Method2Slots::fillSlots()
-{
-    DownloadList& list = m_scheduler.list();
-    const int threads = qMin(m_scheduler.threadCount(), kMaxThreads);
-    for (int slot = 1; slot <= threads; ++slot) {
-        if (downloader(slot)) {
-            continue;
-        }
-        const QString key = m_scheduler.PickItem();
-        if (key.isEmpty()) {
-            continue;
-        }
-        list.setState(key, DownloadState::Downloading);
-        const DownloadItem item = list.item(key);
-        const SavePath target =
-            重命名保存路径(item.folder, item.text, item.type, m_scheduler.sameNameOption(),
-                           m_scheduler.nameCheckFor(key));
-        list.setText(key, target.finalName);
-        m_scheduler.setSlotItem(slot, key);
-        多线程下载(slot, key, key, target.path);
-    }
-}
+bool Method2Slots::slotBusy(int slot) const { return downloader(slot) != nullptr; }
 
 void Method2Slots::多线程下载(int slot, const QString& key, const QString& url, const QString& path)
 {
     if (!isSlot(slot) || downloader(slot)) {
         return;
     }
-    auto* instance = new Downloader(m_network, m_scheduler.clock(), this);
+    auto* instance = new Downloader(m_network, m_clock, this);
     instance->setObjectName(u"Downloader1"_s);
     m_downloaders[static_cast<size_t>(slot)] = instance;
     connect(instance, &Downloader::DownloadProgress, this,
@@ -83,14 +65,13 @@ void Method2Slots::多线程下载(int slot, const QString& key, const QString& 
     connect(instance, &Downloader::DownloadComplete, this,
             [this, slot](qint64, const QString& saveFile) { onComplete(slot, saveFile); });
 
-    m_scheduler.setTransferBusy(true);
-    m_scheduler.setSlotItem(slot, key);
+    m_host.setTransferBusy(true);
     m_rows[static_cast<size_t>(slot)] = key;
     m_paths[static_cast<size_t>(slot)] = path;
-    DownloadList& list = m_scheduler.list();
+    DownloadList& list = m_list;
     list.setState(key, DownloadState::Downloading);
     list.clearProgress(key);
-    m_slotStart[static_cast<size_t>(slot)] = m_scheduler.clock().seconds();
+    m_slotStart[static_cast<size_t>(slot)] = m_clock.seconds();
     instance->BeginDownload(url, path, list.item(key).type);
 }
 
@@ -99,7 +80,7 @@ void Method2Slots::onProgress(int slot, qint64 bytesRead, qint64 bytesMax)
     if (slot == 0 || bytesMax < 0 || (bytesMax > 0 && bytesMax < bytesRead)) {
         return;
     }
-    DownloadList& list = m_scheduler.list();
+    DownloadList& list = m_list;
     const QString key = rowOf(slot);
     if (bytesMax == 0) {
         // No length announced: what arrived shows while the size reads "未知".
@@ -116,14 +97,14 @@ void Method2Slots::onError(int slot)
         return;
     }
     const Downloader* instance = downloader(slot);
-    m_scheduler.list().fail(rowOf(slot), instance ? instance->failureReason() : QString());
+    m_list.fail(rowOf(slot), instance ? instance->failureReason() : QString());
     destroy(slot);
 }
 
 void Method2Slots::onComplete(int slot, const QString& saveFile)
 {
     if (slot != 0) {
-        DownloadList& list = m_scheduler.list();
+        DownloadList& list = m_list;
         const QString key = rowOf(slot);
         const QString planned = m_paths[static_cast<size_t>(slot)];
         if (saveFile != planned && list.contains(key)) {
@@ -139,15 +120,15 @@ void Method2Slots::onComplete(int slot, const QString& saveFile)
         list.setState(key, DownloadState::Completed);
         destroy(slot);
     }
-    m_scheduler.markTransferDone();
+    m_host.markTransferDone();
 }
 
 void Method2Slots::runWatchdog()
 {
     // Every busy slot is watched, also those above a thread count lowered meanwhile: a slot
     // left out would keep its row downloading for good.
-    const double now = m_scheduler.clock().seconds();
-    DownloadList& list = m_scheduler.list();
+    const double now = m_clock.seconds();
+    DownloadList& list = m_list;
     for (int slot = 1; slot <= kMaxThreads; ++slot) {
         const Downloader* instance = downloader(slot);
         // Silence counts, not the lack of a size: a body without a length that keeps

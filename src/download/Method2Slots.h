@@ -7,20 +7,23 @@
 
 #include <array>
 
+class Clock;
 class Downloader;
 class QNetworkAccessManager;
+class TransferHost;
 
 // Transfer method 2: up to six items at once, one per slot, each through its own download
-// component (Downloader1(k) exists exactly while slot k is busy). The scheduler's ticks fill
-// the free slots, fail the slots that have received nothing for two minutes, and release them
-// all on stop; the components' events turn into changes of the rows the slots serve, which
-// they find by key, so rows moved or removed meanwhile are never written into by mistake.
+// component (Downloader1(k) exists exactly while slot k is busy). The scheduler's ticks start
+// the items they pick in the free slots, fail the slots that have received nothing for two
+// minutes, and release them all on stop; the components' events turn into changes of the rows the
+// slots serve, which they find by key, so rows moved or removed meanwhile are never written into by
+// mistake.
 //
 // The component completes only a body that is whole and passes the body check, so a row that
 // completes names a usable file (under its own type's extension when it turned out to be a web
 // page or another format); a row that fails says why.
 //
-// Hand it to the scheduler with setMethod2(); it must outlive the scheduler's ticks.
+// Hand it to the scheduler (its host) with setMethod2(); it must outlive the scheduler's ticks.
 class Method2Slots final : public QObject, public Method2Transfers {
     Q_OBJECT
 public:
@@ -30,12 +33,13 @@ public:
     // A busy slot that has received nothing for this long has failed.
     static constexpr double kStallSeconds = 120.0;
 
-    Method2Slots(DownloadScheduler& scheduler, QNetworkAccessManager& network,
-                 QObject* parent = nullptr);
+    // host: the scheduler, with the busy flag and the last-done time.
+    Method2Slots(DownloadList& list, QNetworkAccessManager& network, Clock& clock,
+                 TransferHost& host, QObject* parent = nullptr);
     ~Method2Slots() override;
 
     // --- The scheduler's seam --------------------------------------------------------------
-    void fillSlots() override;
+    bool slotBusy(int slot) const override;
     void runWatchdog() override;
     bool anySlotBusy(int threadCount) const override;
     int busySlotCount() const override;
@@ -45,7 +49,7 @@ public:
     // Starts slot k (1 to 6) on the item with that key: creates the slot's component, marks
     // the row downloading with empty progress columns and begins the download of url into
     // path (the final path the naming chose).
-    void 多线程下载(int slot, const QString& key, const QString& url, const QString& path);
+    void 多线程下载(int slot, const QString& key, const QString& url, const QString& path) override;
 
     // The component of slot k (Downloader1(k)), or nullptr while the slot is free.
     Downloader* downloader(int slot) const;
@@ -59,8 +63,10 @@ private:
     void destroy(int slot);
     QString rowOf(int slot) const;
 
-    DownloadScheduler& m_scheduler;
+    DownloadList& m_list;
     QNetworkAccessManager& m_network;
+    Clock& m_clock;
+    TransferHost& m_host;
     std::array<Downloader*, DownloadScheduler::kSlotCount> m_downloaders{};
     std::array<double, DownloadScheduler::kSlotCount> m_slotStart{};
     // The key of the row each busy slot serves, as it was when the slot started. The

@@ -13,6 +13,7 @@
 #include "download/DownloadMenus.h"
 #include "download/DownloadNaming.h"
 #include "download/DownloadScheduler.h"
+#include "download/DownloadSession.h"
 #include "download/DownloadStateIcons.h"
 #include "download/DownloadWindowGeometry.h"
 #include "download/Method2Slots.h"
@@ -121,23 +122,17 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 
 } // namespace
 
-fFileDownload::fFileDownload(UiServices& ui, QWidget* parent)
+fFileDownload::fFileDownload(UiServices& ui, DownloadSession& session, QWidget* parent)
     : QMainWindow(parent)
     , m_ui(ui)
+    , m_session(session)
 {
     setObjectName(u"fFileDownload"_s);
     setWindowTitle(u"文件下载 － QelvoZORV资料下载管理器"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1000, 640);
 
-    QNetworkAccessManager* network = m_ui.network;
-    if (!network) {
-        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
-        network = m_ownNetwork.get();
-    }
-    m_inet = std::make_unique<Inet>(*network, m_ui.app.clock, m_ui.app.pump);
-    Inet1 = m_inet.get();
-    Inet1->setObjectName(u"Inet1"_s);
+    Inet1 = &m_session.inet();
 
     auto* central = new QWidget(this);
     setCentralWidget(central);
@@ -164,6 +159,12 @@ fFileDownload::~fFileDownload()
     delete ListView3;
     delete m_decorations;
 }
+
+DownloadList& fFileDownload::downloadList() { return m_session.list(); }
+
+DownloadScheduler& fFileDownload::scheduler() { return m_session.scheduler(); }
+
+DownloadListCommands& fFileDownload::commands() { return m_session.commands(); }
 
 void fFileDownload::buildTopPanel(QWidget* central)
 {
@@ -260,7 +261,7 @@ void fFileDownload::buildTopPanel(QWidget* central)
 void fFileDownload::buildList(QWidget* central)
 {
     m_decorations = new DownloadListDecorations(this);
-    m_decorations->setSourceModel(&m_list);
+    m_decorations->setSourceModel(&m_session.list());
     ListView3 = named(new QTreeView(central), u"ListView3"_s);
     ListView3->setAccessibleName(u"下载列表"_s);
     ListView3->setToolTip(DownloadList::toolTip());
@@ -314,22 +315,15 @@ void fFileDownload::loadSettings()
     WebLoginPanel->Combo3->setCurrentIndex(0);
     Combo4->setCurrentIndex(0);
 
-    shared.loadDownloadWindowSettings();
-    Label7->setText(u"下载方式："_s + QString::number(shared.DownloadMethod));
-    // Made after the settings are read: its last-done time is now, its same-name option the
-    // stored one.
-    m_scheduler = std::make_unique<DownloadScheduler>(m_list, *Inet1, shared, m_ui.app.clock,
-                                                      m_ui.app.pump, m_ui.app.prompter);
-    m_method2 =
-        std::make_unique<Method2Slots>(*m_scheduler, m_ui.network ? *m_ui.network : *m_ownNetwork);
-    m_scheduler->setMethod2(m_method2.get());
-    m_commands = std::make_unique<DownloadListCommands>(*m_scheduler, m_ui.app.shell);
-    m_commands->setOwner(this);
+    // The session starts afresh from the window's settings.
+    m_session.begin();
+    Label7->setText(u"下载方式："_s + QString::number(shared.DownloadMethod()));
+    m_session.commands().setOwner(this);
     bindScheduler();
     connectMenus();
 
     Combo1->setCurrentIndex(0);
-    if (shared.DownloadMethod == 1) {
+    if (shared.DownloadMethod() == 1) {
         Combo1->setEnabled(false);
     } else {
         Combo1->setEnabled(true);
@@ -340,7 +334,7 @@ void fFileDownload::loadSettings()
         }
     }
 
-    const QString policy = shared.SameNamePolicy.trimmed();
+    const QString policy = shared.SameNamePolicy().trimmed();
     QRadioButton* chosen = Option3;
     for (QRadioButton* option : {Option1, Option2, Option3}) {
         if (option->text().trimmed() == policy) {
@@ -350,8 +344,6 @@ void fFileDownload::loadSettings()
     }
     chosen->setChecked(true);
 
-    Method1Transfer::applyProxySettings(*Inet1, shared);
-
     Combo2->clear();
     for (int seconds = 0; seconds <= DownloadScheduler::kMaxInterval; ++seconds) {
         Combo2->addItem(QString::number(seconds));
@@ -359,11 +351,17 @@ void fFileDownload::loadSettings()
     Combo2->setCurrentIndex(0);
 
     Timer1->start();
+    // The method chosen in the options dialog (or by the switch) shows at once.
+    connect(&shared, &SharedSettings::changed, this, [this](SharedSettings::Key key) {
+        if (key == SharedSettings::Key::DownloadMethod) {
+            showDownloadMethod(m_ui.app.shared.DownloadMethod());
+        }
+    });
 }
 
 void fFileDownload::bindScheduler()
 {
-    DownloadScheduler& s = *m_scheduler;
+    DownloadScheduler& s = m_session.scheduler();
     connect(Timer_Down, &QTimer::timeout, this, &fFileDownload::timerDownTick);
     connect(Timer1, &QTimer::timeout, this, [this] {
         // A message box of an earlier tick may still be open; ticks do not pile up behind it.
@@ -371,7 +369,7 @@ void fFileDownload::bindScheduler()
             return;
         }
         m_inSupervisorTick = true;
-        runNested([this] { m_scheduler->supervisorTick(); });
+        runNested([this] { m_session.scheduler().supervisorTick(); });
         m_inSupervisorTick = false;
     });
     connect(&s, &DownloadScheduler::timerDownChanged, this,
@@ -393,14 +391,15 @@ void fFileDownload::bindScheduler()
     connect(&s, &DownloadScheduler::threadCountChanged, this,
             [this](int count) { Combo1->setCurrentIndex(count - 1); });
     connect(Combo1, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_scheduler->setThreadCount(index + 1); });
+            [this](int index) { m_session.scheduler().setThreadCount(index + 1); });
     connect(Combo2, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_scheduler->setInterval(qMax(0, index)); });
-    connect(Check3, &QCheckBox::toggled, this, [this](bool on) { m_scheduler->setAutoStart(on); });
+            [this](int index) { m_session.scheduler().setInterval(qMax(0, index)); });
+    connect(Check3, &QCheckBox::toggled, this,
+            [this](bool on) { m_session.scheduler().setAutoStart(on); });
     connect(Check4, &QCheckBox::toggled, this,
-            [this](bool on) { m_scheduler->setAutoRedownload(on); });
+            [this](bool on) { m_session.scheduler().setAutoRedownload(on); });
     connect(Combo4, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_scheduler->setRedownloadChoice(
+        m_session.scheduler().setRedownloadChoice(
             static_cast<DownloadScheduler::RedownloadChoice>(qBound(0, index, 2)));
     });
     const QList<QPair<QRadioButton*, SameNameOption>> options{{Option1, SameNameOption::Skip},
@@ -409,7 +408,7 @@ void fFileDownload::bindScheduler()
     for (const auto& [option, value] : options) {
         connect(option, &QRadioButton::toggled, this, [this, value](bool on) {
             if (on) {
-                m_scheduler->setSameNameOption(value);
+                m_session.scheduler().setSameNameOption(value);
             }
         });
     }
@@ -432,12 +431,11 @@ void fFileDownload::bindLoginPanel()
     connect(panel, &PicWebBK::autoRefreshToggled, this,
             [this](bool on) { on ? Timer2->start() : Timer2->stop(); });
     connect(panel, &PicWebBK::pageTitleChanged, this,
-            [this](const QString& title) { m_scheduler->setPanelText(3, title); });
+            [this](const QString& title) { m_session.scheduler().setPanelText(3, title); });
     connect(panel, &PicWebBK::workingChanged, this, &fFileDownload::deleteIfPending);
     // A download that delivered a web page instead of the file signs in again, once: later
     // such downloads while it runs are covered by it. It runs after the transfer's own call.
-    m_webPages = new WebPageDownloads(m_list, this);
-    connect(m_webPages, &WebPageDownloads::webPageDownloaded, this, [this] {
+    connect(&m_session.webPages(), &WebPageDownloads::webPageDownloaded, this, [this] {
         if (m_autoLoginQueued || !WebLoginPanel->Check2->isChecked()) {
             return;
         }
@@ -455,7 +453,7 @@ void fFileDownload::bindLoginPanel()
 void fFileDownload::connectMenus()
 {
     DownloadMenus& m = *menus;
-    DownloadListCommands& c = *m_commands;
+    DownloadListCommands& c = m_session.commands();
     const auto on = [this](QAction* action, auto handler) {
         connect(action, &QAction::triggered, this, handler);
     };
@@ -489,7 +487,7 @@ void fFileDownload::connectMenus()
     on(m.menu退出本下载窗口, [this] { close(); });
 
     on(m.设置, [this] { fOption::showModal(m_ui, this); });
-    on(m.menu检查PDF文件, [this] { CheckPdfFiles(m_list); });
+    on(m.menu检查PDF文件, [this] { CheckPdfFiles(m_session.list()); });
     on(m.menu打开网页分析窗口, [this] { m_ui.forms.show(u"fWebSearch"_s); });
 
     const AppConfig& config = m_ui.app.config;
@@ -518,7 +516,7 @@ void fFileDownload::showForHandOff()
 
 void fFileDownload::showRecordCount()
 {
-    Label1->setText(u"记录数："_s + QString::number(m_list.rowCount()));
+    Label1->setText(u"记录数："_s + QString::number(m_session.list().rowCount()));
 }
 
 void fFileDownload::showDownloadMethod(int method)
@@ -552,33 +550,33 @@ QString fFileDownload::selectedKey() const
     return rows.isEmpty() ? QString() : rows.first().data(DownloadList::KeyRole).toString();
 }
 
-void fFileDownload::Command4_Click() { m_scheduler->startDownloading(); }
+void fFileDownload::Command4_Click() { m_session.scheduler().startDownloading(); }
 
-void fFileDownload::Command31_Click() { m_scheduler->StopDownload(); }
+void fFileDownload::Command31_Click() { m_session.scheduler().StopDownload(); }
 
-void fFileDownload::Command26_Click() { m_scheduler->switchMethod(); }
+void fFileDownload::Command26_Click() { m_session.scheduler().switchMethod(); }
 
 void fFileDownload::Command1_Click() { WebLoginPanel->showPanel(selectedKey()); }
 
-void fFileDownload::ListView3_ColumnClick(int column) { m_commands->sortByColumn(column); }
+void fFileDownload::ListView3_ColumnClick(int column) { m_session.commands().sortByColumn(column); }
 
 void fFileDownload::ListView3_DblClick(const QModelIndex&)
 {
     const QString key = selectedKey();
     if (!key.isEmpty()) {
-        m_commands->doubleClick(key);
+        m_session.commands().doubleClick(key);
     }
 }
 
 void fFileDownload::ListView3_ItemClick(const QModelIndex& index)
 {
     const QString key = index.data(DownloadList::KeyRole).toString();
-    m_scheduler->setPanelText(2, m_commands->clickedFileText(key));
+    m_session.scheduler().setPanelText(2, m_session.commands().clickedFileText(key));
 }
 
 void fFileDownload::ListView3_RightClick(const QPoint& pos)
 {
-    menus->enableForPopup(m_scheduler->schedulerOnOrBusy());
+    menus->enableForPopup(m_session.scheduler().schedulerOnOrBusy());
     menus->menu下载->popup(ListView3->viewport()->mapToGlobal(pos));
 }
 
@@ -597,7 +595,7 @@ void fFileDownload::StatusBar1_PanelClick(int panel)
 
 void fFileDownload::timerDownTick()
 {
-    runNested([this] { m_scheduler->schedulerTick(); });
+    runNested([this] { m_session.scheduler().schedulerTick(); });
 }
 
 void fFileDownload::runNested(const std::function<void()>& work)
@@ -631,8 +629,8 @@ bool fFileDownload::event(QEvent* event)
 
 bool fFileDownload::busyForClose() const
 {
-    return Inet1->StillExecuting() || m_scheduler->CountDownloaders() > 1
-        || !m_list.检测是否下载列表完毕() || m_scheduler->timerDownEnabled();
+    return Inet1->StillExecuting() || m_session.scheduler().CountDownloaders() > 1
+        || !m_session.list().检测是否下载列表完毕() || m_session.scheduler().timerDownEnabled();
 }
 
 void fFileDownload::closeEvent(QCloseEvent* event)
@@ -646,15 +644,12 @@ void fFileDownload::closeEvent(QCloseEvent* event)
     Timer_Down->stop();
     Timer2->stop();
     WebLoginPanel->abort();
-    m_scheduler->StopDownload();
-    Inet1->Cancel();
+    m_session.end();
     m_ui.app.shared.write(SettingKeys::sectionDownload(), SettingKeys::threads(),
                           QString::number(Combo1->currentIndex()));
     markUnloaded(this);
     m_ui.app.pump.pump();
-    if (!IsFormLoaded(u"fWebSearch"_s)) {
-        m_ui.forms.show(u"fCover"_s);
-    }
+    emit closed();
     if (commandInProgress()) {
         // Deleted once the command that serves the window from inside has returned.
         setAttribute(Qt::WA_DeleteOnClose, false);

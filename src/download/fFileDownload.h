@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/DownloadMethodView.h"
 #include "download/DownloadList.h"
-#include "download/DownloadListHost.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -14,15 +12,13 @@ class DownloadListCommands;
 class DownloadListDecorations;
 class DownloadMenus;
 class DownloadScheduler;
+class DownloadSession;
 class Inet;
-class Method2Slots;
 class PicWebBK;
-class WebPageDownloads;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QNetworkAccessManager;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -32,29 +28,32 @@ struct UiServices;
 
 // The download window: the download list with its states and progress, the controls of the
 // scheduler, the list commands in the menus and over the list, the status bar, and the site
-// login panel laid over the list. It holds no procedure of its own: the scheduler runs the
-// ticks and transfers, the list commands act on the rows the view has selected.
+// login panel laid over the list. It holds no procedure and no state of the download manager:
+// it binds its widgets and timers to the download session, whose scheduler runs the ticks and
+// transfers and whose list commands act on the rows the view has selected.
 //
-// Other windows create it through the window directory ("fFileDownload"), add rows to
-// downloadList() and show it; the rows live as long as the window.
-class fFileDownload final : public QMainWindow, public DownloadMethodView, public DownloadListHost {
+// The program creates it through the window directory ("fFileDownload"); loading it begins the
+// session, closing it ends the session (the rows go with it).
+class fFileDownload final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit fFileDownload(UiServices& ui, QWidget* parent = nullptr);
+    fFileDownload(UiServices& ui, DownloadSession& session, QWidget* parent = nullptr);
     ~fFileDownload() override;
 
-    DownloadList& downloadList() override { return m_list; }
-    // The search window handed rows over: the list repainted, the window brought forward
-    // (shown when hidden, maximised when minimised) with its record count.
-    void showForHandOff() override;
-    DownloadScheduler& scheduler() { return *m_scheduler; }
-    DownloadListCommands& commands() { return *m_commands; }
+    DownloadList& downloadList();
+    // Rows were handed over: the list repainted, the window brought forward (shown when
+    // hidden, maximised when minimised) with its record count.
+    void showForHandOff();
+    DownloadScheduler& scheduler();
+    DownloadListCommands& commands();
     // Label1 reads "记录数：" & the row count (the window does this when it is activated and
     // after every removal; a caller that added rows while it is shown calls it too).
     void showRecordCount();
 
-    // The options dialog's seam.
-    void showDownloadMethod(int method) override;
+    // Method 1: the label reads "下载方式：1" and the thread selector is disabled. Method 2: the
+    // label reads "下载方式：2" and the selector is enabled and set to "1". The window follows
+    // the shared method with it.
+    void showDownloadMethod(int method);
 
     // The keys of the selected rows, and the row the single-row commands act on (the
     // current row when it is selected, else the first selected one; empty when none is).
@@ -108,9 +107,13 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer_Down = nullptr;
     QTimer* Timer2 = nullptr;
-    // The HTTP client of method 1
+    // The HTTP client of method 1 (the session's)
     Inet* Inet1 = nullptr;
     DownloadMenus* menus = nullptr;
+
+signals:
+    // The window has closed (its rows are gone).
+    void closed();
 
 protected:
     bool event(QEvent* event) override;
@@ -137,15 +140,8 @@ private:
     void bindLoginPanel();
 
     UiServices& m_ui;
-    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
-    std::unique_ptr<Inet> m_inet;
-    DownloadList m_list;
+    DownloadSession& m_session;
     DownloadListDecorations* m_decorations = nullptr;
-    std::unique_ptr<DownloadScheduler> m_scheduler;
-    // Goes before the scheduler it serves.
-    std::unique_ptr<Method2Slots> m_method2;
-    std::unique_ptr<DownloadListCommands> m_commands;
-    WebPageDownloads* m_webPages = nullptr;
     bool m_autoLoginQueued = false;
     int m_nested = 0;
     bool m_deletePending = false;

@@ -111,9 +111,8 @@ void Form_Copy_Move::load()
                                      ProgramFolder(m_app.executablePath));
     FitDropDownWidth(Combo1);
     Combo1->setEditText(m_destFolder);
-    qint16 index = 0;
-    m_app.shared.readNumber(sectionCopyMove(), opIndex(), defaultOpIndex(), index);
-    selectOption(index);
+    selectOption(
+        m_app.shared.readNumber(sectionCopyMove(), opIndex(), defaultOpIndex()).value_or(0));
 }
 
 void Form_Copy_Move::selectOption(int index)

@@ -92,14 +92,14 @@ QString fSeleFileSavePath::recentFolderFile() const
 void fSeleFileSavePath::load()
 {
     SharedSettings& shared = m_ui.app.shared;
-    if (shared.NameFromUrl) {
+    if (shared.NameFromUrl()) {
         Option1->setChecked(true);
     }
     LoadRecentFolders(Combo1, recentFolderFile());
     m_ui.app.pump.pump();
-    shared.SaveFolder = shared.read(SettingKeys::sectionSettings(), SettingKeys::saveFolder(),
-                                    SettingKeys::defaultSaveFolder());
-    Combo1->setEditText(shared.SaveFolder);
+    shared.setSaveFolder(shared.read(SettingKeys::sectionSettings(), SettingKeys::saveFolder(),
+                                     SettingKeys::defaultSaveFolder()));
+    Combo1->setEditText(shared.SaveFolder());
     FitDropDownWidth(Combo1);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
@@ -113,7 +113,7 @@ void fSeleFileSavePath::browse()
 void fSeleFileSavePath::confirm()
 {
     SharedSettings& shared = m_ui.app.shared;
-    shared.NameFromUrl = Option1->isChecked();
+    shared.setNameFromUrl(Option1->isChecked());
     QString text = Combo1->currentText();
     QString folder;
     // An empty box would otherwise name the root folder.
@@ -133,9 +133,9 @@ void fSeleFileSavePath::confirm()
         m_ui.app.prompter.message(u"文件夹设置错误！"_s, Prompter::Icon::Critical, this);
         return;
     }
-    shared.SaveFolder = folder.endsWith(u'/') ? folder : folder + u'/';
-    shared.write(SettingKeys::sectionSettings(), SettingKeys::saveFolder(), shared.SaveFolder);
-    shared.SaveFolderCancelled = false;
+    shared.setSaveFolder(folder.endsWith(u'/') ? folder : folder + u'/');
+    shared.write(SettingKeys::sectionSettings(), SettingKeys::saveFolder(), shared.SaveFolder());
+    shared.setSaveFolderCancelled(false);
     Combo1->addItem(folder.trimmed());
     SaveRecentFolders(Combo1, recentFolderFile());
     accept();
@@ -143,6 +143,6 @@ void fSeleFileSavePath::confirm()
 
 void fSeleFileSavePath::cancel()
 {
-    m_ui.app.shared.SaveFolderCancelled = true;
+    m_ui.app.shared.setSaveFolderCancelled(true);
     reject();
 }

@@ -2,7 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/SharedSettings.h"
-#include "download/DownloadListHost.h"
+#include "download/DownloadSession.h"
 #include "platform/EventPump.h"
 #include "search/ArticleList.h"
 #include "search/HandOff.h"
@@ -11,11 +11,11 @@
 using namespace Qt::StringLiterals;
 
 EntryAnalysis::EntryAnalysis(SearchSession& session, AppServices& app, AnalysisView& view,
-                             std::function<DownloadListHost*()> downloadWindow)
+                             DownloadSession& downloads)
     : m_session(session)
     , m_app(app)
     , m_view(view)
-    , m_downloadWindow(std::move(downloadWindow))
+    , m_downloads(downloads)
 {
 }
 
@@ -45,12 +45,12 @@ int EntryAnalysis::run(AnalysisSelection selection, const QSet<QString>& selecte
     int succeeded = 0;
     if (m_session.articles().count() > 0) {
         // Entries added with the chooser (PromptSavePath 1) carry their folder already.
-        if (shared.PromptSavePath == 1) {
-            shared.SaveFolderCancelled = false;
+        if (shared.PromptSavePath() == 1) {
+            shared.setSaveFolderCancelled(false);
         } else if (m_session.showSaveFolderChooser) {
             m_session.showSaveFolderChooser();
         }
-        if (!shared.SaveFolderCancelled) {
+        if (!shared.SaveFolderCancelled()) {
             analyseRows(selection, selectedKeys, succeeded);
         }
     }
@@ -113,17 +113,8 @@ bool EntryAnalysis::AnalyseEntry(const ArticleEntry& entry)
     if (!pdf) {
         return false;
     }
-    DownloadListHost* window = m_downloadWindow ? m_downloadWindow() : nullptr;
-    if (!window) {
-        return false; // nowhere to hand it to: not a success
-    }
-    return 加入下载列表(window->downloadList(), m_app.shared, pdf->url, entry.title, entry.fileType,
+    return 加入下载列表(m_downloads.list(), m_app.shared, pdf->url, entry.title, entry.fileType,
                         entry.saveFolder, pdf->referringUrl);
 }
 
-void EntryAnalysis::显示下载窗口()
-{
-    if (DownloadListHost* window = m_downloadWindow ? m_downloadWindow() : nullptr) {
-        window->showForHandOff();
-    }
-}
+void EntryAnalysis::显示下载窗口() { m_downloads.announceHandOff(); }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class DownloadListHost;
+class DownloadSession;
 class SearchSession;
 struct AppServices;
 struct ArticleEntry;
@@ -32,15 +32,14 @@ public:
 };
 
 // The analysis of the article list: for every entry a run takes, the PDF address is worked out
-// from the entry's link and handed to the download window's list; the entry's status records
+// from the entry's link and handed to the download session's list; the entry's status records
 // the outcome. The loop lets pending events run after every entry, so Stop (the session's
 // StopAnalysis flag), scrolling and browsing go on meanwhile; it ends after the entry at hand.
 class EntryAnalysis {
 public:
-    // downloadWindow loads the download window (without showing it) and gives its face for
-    // hand-offs; nothing when there is none.
+    // downloads: where the entries are handed, and who brings the download window forward.
     EntryAnalysis(SearchSession& session, AppServices& app, AnalysisView& view,
-                  std::function<DownloadListHost*()> downloadWindow);
+                  DownloadSession& downloads);
 
     // The four commands of the analyse menu. Each returns the number of entries handed over.
     int AnalyseUnanalysed() { return run(AnalysisSelection::Unanalysed); }
@@ -55,7 +54,8 @@ public:
 
     // Works out the entry's PDF and hands it to the download list; true when it was handed.
     bool AnalyseEntry(const ArticleEntry& entry);
-    // Brings the download window forward (creating it when needed).
+    // Brings the download window forward (creating it when needed): the download session
+    // announces the hand-off.
     void 显示下载窗口();
 
     static QString waitText() { return QStringLiteral("正在分析,请稍候..."); }
@@ -71,6 +71,6 @@ private:
     SearchSession& m_session;
     AppServices& m_app;
     AnalysisView& m_view;
-    std::function<DownloadListHost*()> m_downloadWindow;
+    DownloadSession& m_downloads;
     bool m_running = false;
 };

@@ -24,7 +24,7 @@ SearchSession::SearchSession(AppServices& app, Browser& browser, QObject* parent
 
 QString SearchSession::pageSaveFolder() const
 {
-    return m_app.shared.PromptSavePath == 1 ? m_app.shared.SaveFolder : QString();
+    return m_app.shared.PromptSavePath() == 1 ? m_app.shared.SaveFolder() : QString();
 }
 
 int SearchSession::parseShownPage(const QString& saveFolder)
@@ -35,12 +35,12 @@ int SearchSession::parseShownPage(const QString& saveFolder)
 
 void SearchSession::addThisPage()
 {
-    if (m_app.shared.PromptSavePath == 1) {
+    if (m_app.shared.PromptSavePath() == 1) {
         if (showSaveFolderChooser) {
             showSaveFolderChooser();
         }
         // Read whether the chooser was confirmed or not.
-        parseShownPage(m_app.shared.SaveFolder);
+        parseShownPage(m_app.shared.SaveFolder());
     } else {
         parseShownPage(QString());
     }
@@ -55,7 +55,7 @@ void SearchSession::addAll()
     m_addingAll = true;
     StopAddAll = false;
     emit addAllChanged(true);
-    if (m_app.shared.PromptSavePath == 1 && showSaveFolderChooser) {
+    if (m_app.shared.PromptSavePath() == 1 && showSaveFolderChooser) {
         showSaveFolderChooser(); // once for all pages
     }
     do {

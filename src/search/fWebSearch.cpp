@@ -9,7 +9,6 @@
 #include "app/fOption.h"
 #include "app/frmAbout.h"
 #include "cache/fIEcache.h"
-#include "download/DownloadListHost.h"
 #include "files/fSeleFileSavePath.h"
 #include "platform/EventPump.h"
 #include "platform/Prompter.h"
@@ -68,9 +67,10 @@ QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent)
 
 } // namespace
 
-fWebSearch::fWebSearch(UiServices& ui, QWidget* parent)
+fWebSearch::fWebSearch(UiServices& ui, DownloadSession& downloads, QWidget* parent)
     : QMainWindow(parent)
     , m_ui(ui)
+    , m_downloads(downloads)
 {
     setObjectName(u"fWebSearch"_s);
     setWindowTitle(u"ZORV数据检索分析-Qelvo软件"_s);
@@ -128,8 +128,7 @@ void fWebSearch::buildPanels()
     m_commands = std::make_unique<ArticleListCommands>(*m_session, m_ui.app.prompter);
     m_commands->setOwner(this);
     AnalysisView& analysisView = *this;
-    m_analysis = std::make_unique<EntryAnalysis>(*m_session, m_ui.app, analysisView,
-                                                 [this] { return downloadWindow(); });
+    m_analysis = std::make_unique<EntryAnalysis>(*m_session, m_ui.app, analysisView, m_downloads);
 
     PicBar = new SplitterBar(central);
     PicBar->setObjectName(u"PicBar"_s);
@@ -395,11 +394,6 @@ QSet<QString> fWebSearch::selectedKeys() const
     return keys;
 }
 
-DownloadListHost* fWebSearch::downloadWindow()
-{
-    return dynamic_cast<DownloadListHost*>(m_ui.forms.load(u"fFileDownload"_s));
-}
-
 void fWebSearch::Command2_Click()
 {
     enterCommand();
@@ -480,9 +474,7 @@ void fWebSearch::closeEvent(QCloseEvent* event)
     m_session->unload();
     markUnloaded(this);
     event->accept();
-    if (!IsFormLoaded(u"fFileDownload"_s)) {
-        m_ui.forms.show(u"fCover"_s);
-    }
+    emit closed();
     // A command whose loop is running lets the window go when it returns.
     if (m_runningCommands > 0) {
         m_deleteWhenIdle = true;

@@ -11,7 +11,7 @@
 #include <memory>
 
 class ArticleListCommands;
-class DownloadListHost;
+class DownloadSession;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -26,7 +26,8 @@ struct UiServices;
 class fWebSearch final : public QMainWindow, private AnalysisView {
     Q_OBJECT
 public:
-    explicit fWebSearch(UiServices& ui, QWidget* parent = nullptr);
+    // downloads: where the analysis hands its entries.
+    fWebSearch(UiServices& ui, DownloadSession& downloads, QWidget* parent = nullptr);
     ~fWebSearch() override;
 
     SearchSession& session() { return *m_session; }
@@ -46,8 +47,6 @@ public:
     void Command7_Click();
     // The keys of the selected rows of the article list.
     QSet<QString> selectedKeys() const;
-    // The download window, loaded (not shown) when needed; nothing when there is none.
-    DownloadListHost* downloadWindow();
 
     QWidget* PicPanWeb = nullptr;
     QWidget* WebBrowser1 = nullptr;
@@ -67,6 +66,10 @@ public:
     // The status bar's panels 1 to 3.
     QLabel* statusPanel(int number) const;
     SearchMenus menus;
+
+signals:
+    // The window has closed.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +109,7 @@ private:
     void leaveCommand();
 
     UiServices& m_ui;
+    DownloadSession& m_downloads;
     std::unique_ptr<WebEngineBrowser> m_browser;
     std::unique_ptr<SearchSession> m_session;
     std::unique_ptr<ArticleListCommands> m_commands;

@@ -1,35 +1,19 @@
 #include "TestContext.h"
 #include "TestMain.h"
-#include "app/DownloadMethodView.h"
 #include "app/SettingKeys.h"
+#include "app/SharedSettings.h"
 #include "app/fOption.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 using namespace zorvtest;
 
 namespace {
-
-// Stands in for the download window: records what the dialog asks it to show.
-class FakeDownloadWindow final : public QWidget, public DownloadMethodView {
-public:
-    FakeDownloadWindow() { setObjectName(u"fFileDownload"_s); }
-    void showDownloadMethod(int method) override
-    {
-        label = u"下载方式："_s + QString::number(method);
-        threadsEnabled = method == 2;
-        if (method == 2) {
-            threads = u"1"_s;
-        }
-    }
-    QString label = u"下载方式：2"_s;
-    QString threads = u"3"_s;
-    bool threadsEnabled = true;
-};
 
 QString stored(TestContext& ctx, const QString& key)
 {
@@ -43,7 +27,7 @@ class TestOptions : public QObject {
 private slots:
     void proxyWarning_data();
     void proxyWarning();
-    void methodTwoResetsOpenDownloadWindow();
+    void methodIsAnnounced();
     void methodOneWithoutDownloadWindowOnlyStores();
     void closeStoresNothing();
     void showsStoredValuesBeforeDownloadWindowLoaded();
@@ -81,30 +65,28 @@ void TestOptions::proxyWarning()
     QCOMPARE(stored(ctx, SettingKeys::proxyAddress()), address.trimmed());
     QCOMPARE(stored(ctx, SettingKeys::proxyPort()), port.trimmed());
     QCOMPARE(stored(ctx, SettingKeys::proxyEnabled()), proxyOn ? u"1"_s : u"0"_s);
-    QCOMPARE(ctx.shared.ProxyPort, port.trimmed());
+    QCOMPARE(ctx.shared.ProxyPort(), port.trimmed());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
-void TestOptions::methodTwoResetsOpenDownloadWindow()
+// Confirming announces the method, also the one in force, so an open download window resets its
+// thread selector with it.
+void TestOptions::methodIsAnnounced()
 {
     TestContext ctx;
-    auto* window = new FakeDownloadWindow;
-    ctx.forms.registerForm(u"fFileDownload"_s, [window] { return window; });
-    ctx.forms.load(u"fFileDownload"_s);
     fOption dialog(ctx.ui);
+    QCOMPARE(ctx.shared.DownloadMethod(), qint16(2)); // the stored default, read for the dialog
+    QSignalSpy changed(&ctx.shared, &SharedSettings::changed);
     dialog.Option2->setChecked(true);
     dialog.Command1->click();
-    QCOMPARE(window->threads, u"1"_s);
-    QCOMPARE(window->label, u"下载方式：2"_s);
-    QVERIFY(window->threadsEnabled);
-    QCOMPARE(ctx.shared.DownloadMethod, qint16(2));
+    QVERIFY(changed.contains({QVariant::fromValue(SharedSettings::Key::DownloadMethod)}));
+    QCOMPARE(ctx.shared.DownloadMethod(), qint16(2));
 
     fOption again(ctx.ui);
     again.Option1->setChecked(true);
     again.Command1->click();
-    QCOMPARE(window->label, u"下载方式：1"_s);
-    QVERIFY(!window->threadsEnabled);
+    QCOMPARE(ctx.shared.DownloadMethod(), qint16(1));
     QCOMPARE(stored(ctx, SettingKeys::downloadMethod()), u"1"_s);
 }
 
@@ -115,7 +97,7 @@ void TestOptions::methodOneWithoutDownloadWindowOnlyStores()
     dialog.Option1->setChecked(true);
     dialog.Check2->setChecked(false);
     dialog.Command1->click();
-    QCOMPARE(ctx.shared.DownloadMethod, qint16(1));
+    QCOMPARE(ctx.shared.DownloadMethod(), qint16(1));
     QCOMPARE(stored(ctx, SettingKeys::downloadMethod()), u"1"_s);
     QCOMPARE(stored(ctx, SettingKeys::promptSavePath()), u"0"_s);
     QVERIFY(ctx.prompter.boxes.isEmpty());

@@ -24,12 +24,12 @@ void TestSettings::emptyStoreGivesDefaults()
     SharedSettings& s = ctx.shared;
     s.loadDownloadWindowSettings();
     s.loadPromptSavePath();
-    QCOMPARE(s.DownloadMethod, qint16(2));
-    QCOMPARE(s.SameNamePolicy, u"重命名"_s);
-    QCOMPARE(s.ProxyEnabled, qint16(0));
-    QCOMPARE(s.ProxyAddress, QString());
-    QCOMPARE(s.ProxyPort, QString());
-    QCOMPARE(s.PromptSavePath, qint16(1));
+    QCOMPARE(s.DownloadMethod(), qint16(2));
+    QCOMPARE(s.SameNamePolicy(), u"重命名"_s);
+    QCOMPARE(s.ProxyEnabled(), qint16(0));
+    QCOMPARE(s.ProxyAddress(), QString());
+    QCOMPARE(s.ProxyPort(), QString());
+    QCOMPARE(s.PromptSavePath(), qint16(1));
     QCOMPARE(s.read(SettingKeys::sectionDownload(), SettingKeys::threads(),
                     SettingKeys::defaultThreads()),
              u"2"_s);
@@ -37,9 +37,9 @@ void TestSettings::emptyStoreGivesDefaults()
                     SettingKeys::defaultOpIndex()),
              u"4"_s);
     // The variables that are not stored start empty.
-    QCOMPARE(s.SaveFolder, QString());
-    QVERIFY(!s.NameFromUrl);
-    QVERIFY(!s.SaveFolderCancelled);
+    QCOMPARE(s.SaveFolder(), QString());
+    QVERIFY(!s.NameFromUrl());
+    QVERIFY(!s.SaveFolderCancelled());
 }
 
 void TestSettings::nonNumericValueKeepsVariable_data()
@@ -60,9 +60,9 @@ void TestSettings::nonNumericValueKeepsVariable()
     QFETCH(int, expected);
     CoreTestContext ctx;
     ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::downloadMethod(), stored);
-    ctx.shared.DownloadMethod = 7;
+    ctx.shared.setDownloadMethod(7);
     ctx.shared.loadDownloadWindowSettings();
-    QCOMPARE(int(ctx.shared.DownloadMethod), expected);
+    QCOMPARE(int(ctx.shared.DownloadMethod()), expected);
 }
 
 void TestSettings::valuesSurviveAReopenedStore()

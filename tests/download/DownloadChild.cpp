@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
     QTemporaryDir settings;
     IniSettingsStore store(settings.path());
     SharedSettings shared(store);
-    shared.DownloadMethod = 2;
+    shared.setDownloadMethod(2);
     zorvtest::FakeClock clock;
     QtEventPump pump;
     zorvtest::RecordingPrompter prompter;
@@ -38,7 +38,7 @@ int main(int argc, char* argv[])
     Inet inet(network, clock, pump);
     DownloadList list;
     DownloadScheduler scheduler(list, inet, shared, clock, pump, prompter);
-    Method2Slots parallel(scheduler, network);
+    Method2Slots parallel(list, network, clock, scheduler);
     scheduler.setMethod2(&parallel);
     scheduler.setThreadCount(6);
 

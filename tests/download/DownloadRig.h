@@ -29,7 +29,7 @@ struct DownloadRig {
         site.listen();
         folder = ctx.path(QStringLiteral("files/"));
         QDir().mkpath(folder);
-        ctx.shared.DownloadMethod = 1;
+        ctx.shared.setDownloadMethod(1);
     }
 
     QString url(const QString& path) const { return site.urlText(path); }

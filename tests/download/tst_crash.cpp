@@ -76,8 +76,8 @@ void TestCrash::killedMidBodyIsNoFinishedDownload()
     QCOMPARE(readFile(target), QByteArray("\x01\x00", 2));
 
     // The next run, over the same folder.
-    Method2Slots parallel(rig.scheduler, rig.network);
-    rig.ctx.shared.DownloadMethod = method;
+    Method2Slots parallel(rig.list, rig.network, rig.ctx.clock, rig.scheduler);
+    rig.ctx.shared.setDownloadMethod(method);
     if (method == 2) {
         rig.scheduler.setMethod2(&parallel);
         rig.scheduler.setThreadCount(6);

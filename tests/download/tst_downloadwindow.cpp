@@ -6,6 +6,7 @@
 #include "download/DownloadListCommands.h"
 #include "download/DownloadMenus.h"
 #include "download/DownloadScheduler.h"
+#include "download/DownloadSession.h"
 #include "download/DownloadWindowGeometry.h"
 #include "download/PicWebBK.h"
 #include "download/fFileDownload.h"
@@ -21,9 +22,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
@@ -39,12 +42,19 @@ struct WindowRig {
     WindowRig()
     {
         ctx.forms.registerForm(u"fCover"_s, [this] { return cover.data(); });
-        ctx.forms.registerForm(u"fFileDownload"_s, [this] { return new fFileDownload(ctx.ui); });
+        ctx.forms.registerForm(u"fFileDownload"_s,
+                               [this] { return new fFileDownload(ctx.ui, session); });
         cover->setObjectName(u"fCover"_s);
         folder = ctx.path(u"files/"_s);
         QDir().mkpath(folder);
     }
-    ~WindowRig() { delete cover.data(); }
+    ~WindowRig()
+    {
+        // The windows go before the session they show.
+        ctx.forms.unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete cover.data();
+    }
 
     fFileDownload* load()
     {
@@ -64,6 +74,8 @@ struct WindowRig {
     }
 
     TestContext ctx;
+    QNetworkAccessManager network;
+    DownloadSession session{ctx.services, network};
     QPointer<QWidget> cover = new QWidget;
     QPointer<fFileDownload> window;
     QString folder;
@@ -526,32 +538,23 @@ void TestDownloadWindow::close_data()
 {
     QTest::addColumn<QString>("states"); // W waiting, C completed, F failed
     QTest::addColumn<bool>("timerOn");
-    QTest::addColumn<bool>("searchLoaded");
     QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("launcherShown");
 
-    QTest::newRow("finished rows: no question") << u"CFC"_s << false << false << false << true;
-    QTest::newRow("empty list") << QString() << false << false << false << true;
-    QTest::newRow("one waiting row asks") << u"CWC"_s << false << false << true << true;
-    QTest::newRow("scheduler on asks") << u"C"_s << true << false << true << true;
-    QTest::newRow("search window open: no launcher") << u"C"_s << false << true << false << false;
+    QTest::newRow("finished rows: no question") << u"CFC"_s << false << false;
+    QTest::newRow("empty list") << QString() << false << false;
+    QTest::newRow("one waiting row asks") << u"CWC"_s << false << true;
+    QTest::newRow("scheduler on asks") << u"C"_s << true << true;
 }
 
 void TestDownloadWindow::close()
 {
     QFETCH(QString, states);
     QFETCH(bool, timerOn);
-    QFETCH(bool, searchLoaded);
     QFETCH(bool, asked);
-    QFETCH(bool, launcherShown);
 
     WindowRig rig;
-    std::unique_ptr<QWidget> search;
-    if (searchLoaded) {
-        search = std::make_unique<QWidget>();
-        search->setObjectName(u"fWebSearch"_s);
-    }
     fFileDownload* w = rig.load();
+    QSignalSpy closed(w, &fFileDownload::closed);
     w->show();
     for (qsizetype i = 0; i < states.size(); ++i) {
         const QChar s = states.at(i);
@@ -573,7 +576,8 @@ void TestDownloadWindow::close()
         QCOMPARE(rig.ctx.prompter.boxes.first().icon, Prompter::Icon::Question);
     }
     QVERIFY(!IsFormLoaded(u"fFileDownload"_s));
-    QCOMPARE(rig.cover->isVisible(), launcherShown);
+    QCOMPARE(closed.size(), 1); // the program shows the launcher again when it is the last
+    QCOMPARE(rig.session.list().rowCount(), 0); // the session ends with the window
     QCOMPARE(rig.ctx.shared.read(SettingKeys::sectionDownload(), SettingKeys::threads(), {}),
              u"4"_s);
     QVERIFY(!w->Timer1->isActive() && !w->Timer_Down->isActive() && !w->Timer2->isActive());
@@ -597,10 +601,11 @@ void TestDownloadWindow::closeRefusedKeepsRunning()
     QVERIFY(IsFormLoaded(u"fFileDownload"_s));
     QVERIFY(!rig.cover->isVisible());
 
-    // Yes: running rows are failed by the stop.
+    // Yes: the downloads stop, and the rows go with the window.
     QVERIFY(w->close());
     QCOMPARE(rig.ctx.prompter.boxes.size(), 2);
-    QCOMPARE(w->downloadList().state(key), DownloadState::Failed);
+    QVERIFY(!rig.session.scheduler().timerDownEnabled());
+    QCOMPARE(rig.session.list().rowCount(), 0);
 }
 
 // Closed from inside a running transfer (which serves the window): the transfer cancels

@@ -13,7 +13,8 @@ namespace {
 // Stands in for the parallel transfers: only their busy slots matter here.
 class BusySlots final : public Method2Transfers {
 public:
-    void fillSlots() override { }
+    bool slotBusy(int slot) const override { return slot <= busy; }
+    void 多线程下载(int, const QString&, const QString&, const QString&) override { }
     void runWatchdog() override { }
     bool anySlotBusy(int) const override { return busy > 0; }
     int busySlotCount() const override { return busy; }
@@ -169,7 +170,7 @@ void TestListCommands::guards()
     rig.scheduler.setMethod2(&busySlots);
     fill(rig, u"abcd"_s, u"CFWC"_s);
     rig.list.setType(rig.url(u"/dl/a"_s), u"HTML"_s);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 7);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 7);
     const QSet<QString> selected = keysOf(rig, u"ac"_s);
 
     if (running == u"timer"_s) {
@@ -272,7 +273,7 @@ void TestListCommands::sortNumbers()
         }
         return texts;
     };
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     QVERIFY(commands.sortByColumn(column));
     QCOMPARE(commands.sortOrder(), Qt::DescendingOrder);
     QCOMPARE(columnCells(), descending);
@@ -289,7 +290,7 @@ void TestListCommands::sortDirectionFlipsWhateverTheColumn()
     DownloadRig rig;
     fill(rig, u"bca"_s, u"CCC"_s);
     rig.list.setType(rig.url(u"/dl/b"_s), u"zip"_s);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     commands.sortByColumn(DownloadList::Name);
     QCOMPARE(snapshot(rig.list), u"c:3 b:3 a:3"_s);
     commands.sortByColumn(DownloadList::Type); // ascending now, by type; ties keep their order
@@ -311,7 +312,7 @@ void TestListCommands::shufflePermutesWholeRows()
     const QPersistentModelIndex tracked = rig.list.index(123, DownloadList::Name);
     QSignalSpy removed(&rig.list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy layout(&rig.list, &QAbstractItemModel::layoutChanged);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 42);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 42);
 
     QVERIFY(commands.ShuffleList());
     QCOMPARE(rig.ctx.prompter.messages(), QStringList{u"随机排序完成！"_s});
@@ -346,7 +347,7 @@ void TestListCommands::shuffleDrawsEveryOrder()
 {
     DownloadRig rig;
     fill(rig, u"abc"_s, u"WWW"_s);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell);
     QSet<QString> orders;
     for (int i = 0; i < 300 && orders.size() < 6; ++i) {
         commands.ShuffleList();
@@ -358,7 +359,7 @@ void TestListCommands::shuffleDrawsEveryOrder()
 void TestListCommands::shuffleEmptyAndSingleRow()
 {
     DownloadRig rig;
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 3);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 3);
     QVERIFY(commands.ShuffleList());
     QCOMPARE(rig.list.rowCount(), 0);
     fill(rig, u"a"_s, u"F"_s);
@@ -398,7 +399,7 @@ void TestListCommands::removeWalks()
 
     DownloadRig rig;
     fill(rig, u"abcdefgh"_s.left(states.size()), states);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     bool result = false;
     if (command == u"failed"_s) {
         result = commands.removeFailed();
@@ -422,7 +423,7 @@ void TestListCommands::removeScatteredRows()
         const QString key = rig.add(u"/dl/"_s + QString::number(i), QString::number(i));
         rig.list.setState(key, i % 3 == 1 ? DownloadState::Completed : DownloadState::Failed);
     }
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     QVERIFY(commands.removeFailed());
     QCOMPARE(rig.list.rowCount(), 100);
     for (int row = 0; row < 100; ++row) {
@@ -436,7 +437,7 @@ void TestListCommands::clearAllAsksFirst()
 {
     DownloadRig rig;
     fill(rig, u"ab"_s, u"WC"_s);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     rig.ctx.prompter.questionAnswers.enqueue(false);
     QVERIFY(!commands.clearAll());
     QCOMPARE(rig.list.rowCount(), 2);
@@ -485,7 +486,7 @@ void TestListCommands::doubleClick()
     if (fileThere) {
         writeFile(file, 10);
     }
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     commands.doubleClick(key);
     QCOMPARE(snapshot(rig.list), after);
     QCOMPARE(QFile::exists(file), fileAfter);
@@ -506,7 +507,7 @@ void TestListCommands::openCommands()
     const QString b = rig.url(u"/dl/b"_s);
     rig.list.setType(b, QString()); // b's file has no extension
     writeFile(rig.folder + u"b"_s, 5);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     RecordingShell& shell = rig.ctx.shell;
 
     commands.openFile(a);
@@ -547,7 +548,7 @@ void TestListCommands::textEditorLimit()
     DownloadRig rig;
     fill(rig, u"a"_s, u"C"_s);
     writeFile(rig.folder + u"a.pdf"_s, size);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     commands.openInTextEditor(rig.url(u"/dl/a"_s));
     QCOMPARE(rig.ctx.shell.calls.size(), opens ? 1 : 0);
     QCOMPARE(rig.ctx.prompter.messages(),
@@ -559,7 +560,7 @@ void TestListCommands::itemClickPanelText()
     DownloadRig rig;
     fill(rig, u"ab"_s, u"CW"_s);
     writeFile(rig.folder + u"a.pdf"_s, 3);
-    DownloadListCommands commands(rig.scheduler, rig.ctx.shell, 1);
+    DownloadListCommands commands(rig.list, rig.scheduler, rig.ctx.prompter, rig.ctx.shell, 1);
     QCOMPARE(commands.clickedFileText(rig.url(u"/dl/a"_s)), rig.folder + u"a.pdf"_s);
     QCOMPARE(commands.clickedFileText(rig.url(u"/dl/b"_s)), QString());
     QCOMPARE(commands.clickedFileText(u"http://127.0.0.1/none"_s), QString());

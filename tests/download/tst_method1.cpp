@@ -374,12 +374,12 @@ void TestMethod1::proxy()
         QVERIFY2(proxy.start(&error), qPrintable(error));
     }
     DownloadRig rig;
-    rig.ctx.shared.ProxyEnabled = static_cast<qint16>(enabled);
-    rig.ctx.shared.ProxyAddress = u"127.0.0.1"_s;
-    rig.ctx.shared.ProxyPort = QString::number(refusing ? freeLoopbackPort() : proxy.port());
+    rig.ctx.shared.setProxyEnabled(static_cast<qint16>(enabled));
+    rig.ctx.shared.setProxyAddress(u"127.0.0.1"_s);
+    rig.ctx.shared.setProxyPort(QString::number(refusing ? freeLoopbackPort() : proxy.port()));
     Method1Transfer::applyProxySettings(rig.inet, rig.ctx.shared); // as the window loads
     QCOMPARE(rig.inet.AccessType(), enabled == 1 ? Inet::kNamedProxy : Inet::kSystemAccess);
-    QCOMPARE(rig.inet.RemotePort(), enabled == 1 ? rig.ctx.shared.ProxyPort.toInt() : 80);
+    QCOMPARE(rig.inet.RemotePort(), enabled == 1 ? rig.ctx.shared.ProxyPort().toInt() : 80);
     const QString key = rig.add(u"/dl/paper.pdf"_s, u"paper"_s);
 
     transfer(rig, key);

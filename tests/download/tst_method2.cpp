@@ -25,9 +25,9 @@ QByteArray readFile(const QString& path)
 // window runs them under method 2: the test calls the ticks and moves the fake clock.
 struct Method2Rig : DownloadRig {
     explicit Method2Rig(int threads = 3)
-        : method2(scheduler, network)
+        : method2(list, network, ctx.clock, scheduler)
     {
-        ctx.shared.DownloadMethod = 2;
+        ctx.shared.setDownloadMethod(2);
         scheduler.setMethod2(&method2);
         scheduler.setThreadCount(threads);
         scheduler.startDownloading();

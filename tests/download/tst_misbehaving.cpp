@@ -25,9 +25,9 @@ constexpr qsizetype kPaperSize = 20000;
 // The rig of the download window under either method.
 struct WindowRig : DownloadRig {
     explicit WindowRig(int method)
-        : slots_(scheduler, network)
+        : slots_(list, network, ctx.clock, scheduler)
     {
-        ctx.shared.DownloadMethod = method;
+        ctx.shared.setDownloadMethod(method);
         if (method == 2) {
             scheduler.setMethod2(&slots_);
             scheduler.setThreadCount(6);

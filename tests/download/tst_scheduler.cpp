@@ -3,6 +3,7 @@
 #include "app/SettingKeys.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -17,10 +18,15 @@ void touch(const QString& path)
     file.write("%PDF-1.4\n%%EOF\n"); // a whole document, 15 bytes
 }
 
-// Stands in for the parallel transfers: counts what the scheduler asks of them.
+// Stands in for the parallel transfers: records what the scheduler asks of them.
 class FakeMethod2 final : public Method2Transfers {
 public:
-    void fillSlots() override { ++fills; }
+    bool slotBusy(int slot) const override { return slot <= busy; }
+    void 多线程下载(int slot, const QString& key, const QString& url, const QString& path) override
+    {
+        starts << u"%1 %2 %3"_s.arg(slot).arg(QUrl(url).path(), QFileInfo(path).fileName());
+        Q_UNUSED(key);
+    }
     void runWatchdog() override { ++watchdogs; }
     bool anySlotBusy(int) const override { return busy > 0; }
     int busySlotCount() const override { return busy; }
@@ -29,7 +35,7 @@ public:
         ++releases;
         busy = 0;
     }
-    int fills = 0;
+    QStringList starts; // "slot url-path file" for each start
     int watchdogs = 0;
     int releases = 0;
     int busy = 0;
@@ -99,7 +105,7 @@ void TestScheduler::skippedItemsInOneTick()
     }
     QVERIFY(rig.site.requests().isEmpty());
     // The option is stored at every tick.
-    QCOMPARE(rig.ctx.shared.SameNamePolicy, u"跳过"_s);
+    QCOMPARE(rig.ctx.shared.SameNamePolicy(), u"跳过"_s);
     QCOMPARE(rig.ctx.shared.read(SettingKeys::sectionDownload(), SettingKeys::sameNamePolicy(),
                                  QString()),
              u"跳过"_s);
@@ -280,8 +286,11 @@ void TestScheduler::parallelTransfersSeam()
     DownloadRig rig;
     FakeMethod2 parallel;
     rig.scheduler.setMethod2(&parallel);
-    rig.ctx.shared.DownloadMethod = 2;
+    rig.ctx.shared.setDownloadMethod(2);
+    rig.scheduler.setThreadCount(3);
+    touch(rig.folder + u"paper.pdf"_s);
     const QString key = rig.add(u"/dl/paper.pdf"_s, u"paper"_s);
+    const QString second = rig.add(u"/dl/octet.pdf"_s, u"oc:tet"_s);
     rig.scheduler.setInterval(2);
 
     QCOMPARE(rig.scheduler.CountDownloaders(), 1);
@@ -289,15 +298,20 @@ void TestScheduler::parallelTransfersSeam()
     QCOMPARE(rig.scheduler.CountDownloaders(), 4);
     QVERIFY(rig.scheduler.DownloadsRunning());
 
+    // The scheduler picks and names; the slots only start what they are given.
+    parallel.busy = 1;
     rig.scheduler.startDownloading();
     rig.scheduler.schedulerTick(); // inside the interval
-    QCOMPARE(parallel.fills, 0);
+    QVERIFY(parallel.starts.isEmpty());
     rig.ctx.clock.advance(2.5);
     rig.scheduler.schedulerTick();
-    QCOMPARE(parallel.fills, 1);
+    QCOMPARE(parallel.starts,
+             (QStringList{u"2 /dl/paper.pdf paper[001].pdf"_s, u"3 /dl/octet.pdf octet.pdf"_s}));
+    QCOMPARE(rig.list.item(key).text, u"paper[001]"_s);
+    QCOMPARE(rig.scheduler.slotItem(3), second);
+    QCOMPARE(rig.list.state(second), DownloadState::Downloading);
     QVERIFY(rig.site.requests().isEmpty()); // method 1 stays out
 
-    rig.list.setState(key, DownloadState::Downloading);
     rig.scheduler.supervisorTick();
     QCOMPARE(parallel.watchdogs, 1);
     QVERIFY(rig.scheduler.TransferBusy());
@@ -306,6 +320,7 @@ void TestScheduler::parallelTransfersSeam()
     QCOMPARE(parallel.releases, 1);
     QVERIFY(!rig.scheduler.TransferBusy());
     QCOMPARE(rig.list.state(key), DownloadState::Failed);
+    QCOMPARE(rig.list.item(key).sizeText(), u"下载取消"_s);
     QCOMPARE(rig.scheduler.CountDownloaders(), 1);
 }
 

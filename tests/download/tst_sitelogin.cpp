@@ -3,6 +3,7 @@
 #include "TestContext.h"
 #include "TestMain.h"
 #include "download/DownloadScheduler.h"
+#include "download/DownloadSession.h"
 #include "download/PicWebBK.h"
 #include "download/SiteLogin.h"
 #include "download/fFileDownload.h"
@@ -62,6 +63,12 @@ struct LoginRig {
     {
         return static_cast<int>(fixture.site.requestsFor(path).size());
     }
+    ~LoginRig()
+    {
+        // The windows go before the session they show.
+        ctx.forms.unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     bool signedIn() const
     {
         for (const QNetworkCookie& cookie :
@@ -79,6 +86,7 @@ struct LoginRig {
     AppServices services;
     QNetworkAccessManager network;
     UiServices ui;
+    DownloadSession session{services, network};
     QString folder;
 };
 
@@ -250,7 +258,7 @@ void TestSiteLogin::gatedPapersAfterAutomaticLogin()
 {
     LoginRig rig(*m_fixture);
     rig.ctx.shared.write(u"设置"_s, u"下载方式"_s, u"1"_s);
-    QPointer<fFileDownload> w = new fFileDownload(rig.ui);
+    QPointer<fFileDownload> w = new fFileDownload(rig.ui, rig.session);
     PicWebBK* panel = w->WebLoginPanel;
     rig.pump.advance = [panel] {
         return !panel->hasBrowser()
@@ -315,7 +323,7 @@ void TestSiteLogin::gatedPapersAfterAutomaticLogin()
 void TestSiteLogin::panelControls()
 {
     LoginRig rig(*m_fixture);
-    QPointer<fFileDownload> w = new fFileDownload(rig.ui);
+    QPointer<fFileDownload> w = new fFileDownload(rig.ui, rig.session);
     w->resize(1000, 640);
     w->show();
     PicWebBK* panel = w->WebLoginPanel;
@@ -383,7 +391,7 @@ void TestSiteLogin::panelControls()
 void TestSiteLogin::closeDuringLogin()
 {
     LoginRig rig(*m_fixture);
-    QPointer<fFileDownload> w = new fFileDownload(rig.ui);
+    QPointer<fFileDownload> w = new fFileDownload(rig.ui, rig.session);
     w->show();
     PicWebBK* panel = w->WebLoginPanel;
     panel->Text1->setText(rig.url(u"/login/form.html"_s));

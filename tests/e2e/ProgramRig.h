@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
+
 namespace zorvtest {
 
 // The program's windows as the program wires them, on services of a temporary context:
@@ -45,8 +47,11 @@ struct ProgramRig {
             fWebSearch* w = search();
             return !w || (!w->browser().isBusy() && !w->session().PageLoading);
         };
-        cover = RegisterProgramWindows(
-            ui, {cache, {ctx.path(QStringLiteral("home")), profile.cacheFolder()}}, {}, [] {});
+        windows = std::make_unique<ProgramWindows>(
+            ui,
+            ProgramWindowParts{cache, {ctx.path(QStringLiteral("home")), profile.cacheFolder()}},
+            StartupSteps{}, [] {});
+        cover = windows->launcher();
         folder = ctx.path(QStringLiteral("papers"));
         QObject::connect(&chooserPoll, &QTimer::timeout, &chooserPoll, [this] {
             if (auto* chooser =
@@ -145,6 +150,7 @@ struct ProgramRig {
     QNetworkAccessManager network;
     BrowserDiskCache cache;
     UiServices ui;
+    std::unique_ptr<ProgramWindows> windows;
     fCover* cover = nullptr;
     QString folder;
     QTimer chooserPoll;

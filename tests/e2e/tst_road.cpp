@@ -10,6 +10,7 @@
 #include "app/SettingKeys.h"
 #include "download/DownloadList.h"
 #include "download/DownloadScheduler.h"
+#include "download/DownloadSession.h"
 #include "download/fFileDownload.h"
 #include "files/FileNames.h"
 #include "program/ProgramWindows.h"
@@ -62,6 +63,7 @@ private slots:
     void fromResultPagesToFiles();
     void misbehavingServers_data();
     void misbehavingServers();
+    void windowsComeAndGoByTheProgramsRules();
 
 private:
     std::unique_ptr<BrowserFixture> m_fixture;
@@ -268,6 +270,42 @@ void TestRoad::misbehavingServers()
     ZORV_WAIT(
         download->StatusPanels.at(3)->text()
         == u"总数：17|正在下载：0|等待：0|已完成：%1|失败：%2"_s.arg(17 - failed).arg(failed));
+}
+
+// The rules the program keeps for its windows: a hand-off brings the download window forward
+// (made anew, with the rows, when it was closed), and the launcher comes back when the search
+// window or the download window closes while the other is not loaded.
+void TestRoad::windowsComeAndGoByTheProgramsRules()
+{
+    ProgramRig p(*m_fixture->profile, m_fixture->site, ProgramRig::Time::Real);
+    p.ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::promptSavePath(), u"1"_s);
+    fWebSearch* search = p.openSearch();
+    QVERIFY(search);
+    QVERIFY(p.cover->isHidden());
+    QVERIFY(loadPage(search->browser(), m_fixture->url(u"/issue/94/1"_s)));
+    search->Command9->click();
+    search->Command2->click();
+    fFileDownload* download = p.download();
+    QVERIFY(download && download->isVisible());
+    QCOMPARE(download->downloadList().rowCount(), 7);
+
+    // The download window closes first: the search window is still there.
+    QVERIFY(download->close());
+    ZORV_WAIT(!p.download());
+    QVERIFY(p.cover->isHidden());
+    QCOMPARE(p.windows->downloads().list().rowCount(), 0); // its rows went with it
+
+    // Handed over again: a new download window with the rows.
+    search->menus.menu分析全部->trigger();
+    download = p.download();
+    QVERIFY(download && download->isVisible());
+    QCOMPARE(download->downloadList().rowCount(), 7);
+
+    // The search window closes while the download window is loaded, then the download window.
+    QVERIFY(search->close());
+    QVERIFY(p.cover->isHidden());
+    QVERIFY(download->close());
+    QVERIFY(p.cover->isVisible());
 }
 
 ZORV_TEST_MAIN(TestRoad)

@@ -65,7 +65,7 @@ void TestSavePathChooser::loadShowsTheStoredFolderAndNaming()
         QVERIFY(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(dialog.Option2->isChecked());
         QCOMPARE(dialog.Combo1->currentText(), QDir::homePath() + u"/12345/"_s);
-        QCOMPARE(ctx.shared.SaveFolder, QDir::homePath() + u"/12345/"_s);
+        QCOMPARE(ctx.shared.SaveFolder(), QDir::homePath() + u"/12345/"_s);
         QCOMPARE(dialog.Combo1->count(), 0); // no recent-folder file yet
         for (const auto& [button, caption] :
              {std::pair{dialog.Command1, u"..."_s}, std::pair{dialog.Command2, u"确定"_s},
@@ -75,7 +75,7 @@ void TestSavePathChooser::loadShowsTheStoredFolderAndNaming()
         QCOMPARE(dialog.Option1->text(), u"原文件名"_s);
         QCOMPARE(dialog.Option2->text(), u"文章标题名称"_s);
     }
-    ctx.shared.NameFromUrl = true;
+    ctx.shared.setNameFromUrl(true);
     ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::saveFolder(), u"/srv/papers/"_s);
     fSeleFileSavePath dialog(ctx.ui);
     QVERIFY(dialog.Option1->isChecked());
@@ -92,10 +92,10 @@ void TestSavePathChooser::confirmMakesKeepsAndRemembersTheFolder()
     dialog.Command2->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(QFileInfo(books).isDir());
-    QCOMPARE(ctx.shared.SaveFolder, books + u'/');
+    QCOMPARE(ctx.shared.SaveFolder(), books + u'/');
     QCOMPARE(storedFolder(ctx), books + u'/');
-    QVERIFY(!ctx.shared.SaveFolderCancelled);
-    QVERIFY(ctx.shared.NameFromUrl);
+    QVERIFY(!ctx.shared.SaveFolderCancelled());
+    QVERIFY(ctx.shared.NameFromUrl());
     QCOMPARE(fileLines(RecentFolderFile(ctx.services.executablePath)), QStringList{books});
     QVERIFY(ctx.prompter.boxes.isEmpty());
 }
@@ -130,7 +130,7 @@ void TestSavePathChooser::aBadPartStopsAtTheFoldersMadeSoFar()
     QCOMPARE(ctx.prompter.messages(), QStringList{u"文件夹名称有误！不能创建文件夹！"_s});
     QCOMPARE(ctx.prompter.boxes.first().icon, Prompter::Icon::Critical);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(ctx.shared.SaveFolder, ok + u'/');
+    QCOMPARE(ctx.shared.SaveFolder(), ok + u'/');
     QVERIFY(QFileInfo(ok).isDir());
 }
 
@@ -151,10 +151,10 @@ void TestSavePathChooser::unusableFolderKeepsTheDialogOpen()
     plain.close();
     const QString previous = QDir::currentPath();
     QDir::setCurrent(ctx.dir.path()); // "books" would be made here if it existed
-    ctx.shared.SaveFolderCancelled = true;
+    ctx.shared.setSaveFolderCancelled(true);
 
     fSeleFileSavePath dialog(ctx.ui);
-    const QString before = ctx.shared.SaveFolder;
+    const QString before = ctx.shared.SaveFolder();
     dialog.Combo1->setEditText(folder.replace(u"<tmp>"_s, ctx.dir.path()));
     dialog.Command2->click();
     QDir::setCurrent(previous);
@@ -162,8 +162,8 @@ void TestSavePathChooser::unusableFolderKeepsTheDialogOpen()
     QCOMPARE(ctx.prompter.messages(), QStringList{u"文件夹设置错误！"_s});
     QCOMPARE(dialog.result(), 0); // still open
     QCOMPARE(dialog.Combo1->currentText(), QString());
-    QCOMPARE(ctx.shared.SaveFolder, before);
-    QVERIFY(ctx.shared.SaveFolderCancelled);
+    QCOMPARE(ctx.shared.SaveFolder(), before);
+    QVERIFY(ctx.shared.SaveFolderCancelled());
     QCOMPARE(storedFolder(ctx), u"-"_s);
 }
 
@@ -176,19 +176,19 @@ void TestSavePathChooser::cancelAndCloseBox()
         dialog.Command3->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
-    QVERIFY(ctx.shared.SaveFolderCancelled);
+    QVERIFY(ctx.shared.SaveFolderCancelled());
     QVERIFY(!QFileInfo::exists(ctx.path(u"never"_s)));
     QCOMPARE(storedFolder(ctx), u"-"_s);
     QVERIFY(!QFileInfo::exists(RecentFolderFile(ctx.services.executablePath)));
 
-    ctx.shared.SaveFolderCancelled = false;
-    ctx.shared.NameFromUrl = false;
+    ctx.shared.setSaveFolderCancelled(false);
+    ctx.shared.setNameFromUrl(false);
     fSeleFileSavePath dialog(ctx.ui);
     dialog.Option1->setChecked(true);
     dialog.show();
     dialog.close(); // the close box sets none of the outputs
-    QVERIFY(!ctx.shared.SaveFolderCancelled);
-    QVERIFY(!ctx.shared.NameFromUrl);
+    QVERIFY(!ctx.shared.SaveFolderCancelled());
+    QVERIFY(!ctx.shared.NameFromUrl());
 }
 
 void TestSavePathChooser::browseStartsAtTheParentFolder()

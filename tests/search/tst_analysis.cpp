@@ -1,7 +1,7 @@
 #include "CoreTestContext.h"
 #include "CoreTestMain.h"
 #include "download/DownloadList.h"
-#include "download/DownloadListHost.h"
+#include "download/DownloadSession.h"
 #include "platform/Browser.h"
 #include "platform/MemoryDocument.h"
 #include "search/ArticleListCommands.h"
@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <QNetworkAccessManager>
+
 using namespace Qt::StringLiterals;
 using namespace zorvtest;
 
@@ -18,14 +20,6 @@ namespace {
 
 const QString kSite = u"http://127.0.0.1:8765"_s;
 const QString kPage = kSite + u"/search/results?q=bone"_s;
-
-class FakeDownloadWindow final : public DownloadListHost {
-public:
-    DownloadList& downloadList() override { return list; }
-    void showForHandOff() override { ++shown; }
-    DownloadList list;
-    int shown = 0;
-};
 
 // What the progress panel and the status bar were told, in order.
 class RecordingView final : public AnalysisView {
@@ -48,14 +42,17 @@ public:
 struct AnalysisRig {
     AnalysisRig()
         : session(ctx.services, browser)
-        , analysis(session, ctx.services, view, [this] { return hasWindow ? &window : nullptr; })
+        , downloads(ctx.services, network)
+        , analysis(session, ctx.services, view, downloads)
         , commands(session, ctx.prompter)
     {
-        ctx.shared.PromptSavePath = 1;
-        ctx.shared.SaveFolder = u"/tmp/chosen/"_s;
+        QObject::connect(&downloads, &DownloadSession::handedOff, &downloads,
+                         [this] { ++window.shown; });
+        ctx.shared.setPromptSavePath(1);
+        ctx.shared.setSaveFolder(u"/tmp/chosen/"_s);
         session.showSaveFolderChooser = [this] {
             ++choosers;
-            ctx.shared.SaveFolderCancelled = cancelChooser;
+            ctx.shared.setSaveFolderCancelled(cancelChooser);
         };
     }
 
@@ -97,8 +94,13 @@ struct AnalysisRig {
     NullBrowser browser;
     SearchSession session;
     RecordingView view;
-    FakeDownloadWindow window;
-    bool hasWindow = true;
+    QNetworkAccessManager network;
+    DownloadSession downloads;
+    // What reached the download session: its rows, and how often it was told to come forward.
+    struct {
+        DownloadList& list;
+        int shown = 0;
+    } window{downloads.list()};
     EntryAnalysis analysis;
     ArticleListCommands commands;
     int choosers = 0;
@@ -126,7 +128,6 @@ private slots:
     void chooser_data();
     void chooser();
     void emptyListReportsNothing();
-    void noDownloadWindowIsNoSuccess();
 
     void clearTitles_data();
     void clearTitles();
@@ -202,8 +203,8 @@ void TestAnalysis::handOffNamesAndFolders()
     QFETCH(QString, savedIn);
     QFETCH(QString, file);
     CoreTestContext ctx;
-    ctx.shared.NameFromUrl = nameFromUrl;
-    ctx.shared.SaveFolder = u"/tmp/save/"_s;
+    ctx.shared.setNameFromUrl(nameFromUrl);
+    ctx.shared.setSaveFolder(u"/tmp/save/"_s);
     DownloadList list;
     const QString url = kSite + u"/content/94/1/"_s + file;
     QVERIFY(加入下载列表(list, ctx.shared, url, title, u"pdf"_s, folder, u"ref"_s));
@@ -346,8 +347,8 @@ void TestAnalysis::chooser()
     QFETCH(int, choosers);
     QFETCH(int, succeeded);
     AnalysisRig rig;
-    rig.ctx.shared.PromptSavePath = qint16(promptSavePath);
-    rig.ctx.shared.SaveFolderCancelled = true; // an earlier cancel
+    rig.ctx.shared.setPromptSavePath(qint16(promptSavePath));
+    rig.ctx.shared.setSaveFolderCancelled(true); // an earlier cancel
     rig.cancelChooser = cancel;
     rig.add(u"A"_s, u"/content/94/1/1"_s, u"USA"_s, kFailed, QString());
     QCOMPARE(rig.analysis.AnalyseAll(), succeeded);
@@ -363,22 +364,13 @@ void TestAnalysis::chooser()
 void TestAnalysis::emptyListReportsNothing()
 {
     AnalysisRig rig;
-    rig.ctx.shared.PromptSavePath = 0;
+    rig.ctx.shared.setPromptSavePath(0);
     QCOMPARE(rig.analysis.AnalyseAll(), 0);
     QCOMPARE(rig.choosers, 0);
     QCOMPARE(rig.view.texts, QStringList{u"正在分析,请稍候..."_s});
     QVERIFY(!rig.view.panelVisible);
     QCOMPARE(rig.view.summary, u"本次分析成功：0条"_s);
     QCOMPARE(rig.window.shown, 1);
-}
-
-void TestAnalysis::noDownloadWindowIsNoSuccess()
-{
-    AnalysisRig rig;
-    rig.hasWindow = false;
-    rig.add(u"A"_s, u"/content/94/1/1"_s);
-    QCOMPARE(rig.analysis.AnalyseAll(), 0);
-    QCOMPARE(rig.statuses(), QStringList{kFailed});
 }
 
 void TestAnalysis::clearTitles_data()

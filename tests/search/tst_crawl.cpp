@@ -19,7 +19,7 @@ struct CrawlContext {
         browser.view()->show();
         session.showSaveFolderChooser = [this] {
             ++choosers;
-            ctx.shared.SaveFolder = u"/tmp/books/"_s;
+            ctx.shared.setSaveFolder(u"/tmp/books/"_s);
         };
     }
 
@@ -96,7 +96,7 @@ void TestCrawl::nextLinkTexts()
 void TestCrawl::addAllFollowsEveryNextPage()
 {
     CrawlContext c(m_fixture->profile.get());
-    c.ctx.shared.PromptSavePath = 1;
+    c.ctx.shared.setPromptSavePath(1);
     // Time passes only while nothing loads: loads never time out, pages settle at once.
     c.pump.advance = [&] { return !c.browser.isBusy() && !c.session.PageLoading; };
     QVERIFY(loadPage(c.browser, m_fixture->url(u"/search/results?q=bone"_s)));
@@ -127,7 +127,7 @@ void TestCrawl::addAllFollowsEveryNextPage()
 void TestCrawl::addAllOnAPageWithoutNextLink()
 {
     CrawlContext c(m_fixture->profile.get());
-    c.ctx.shared.PromptSavePath = 0;
+    c.ctx.shared.setPromptSavePath(0);
     QVERIFY(loadPage(c.browser, m_fixture->url(u"/issue/94/1"_s)));
     c.session.addAll();
     QVERIFY(!c.session.isAddingAll());
@@ -139,7 +139,7 @@ void TestCrawl::addAllOnAPageWithoutNextLink()
 void TestCrawl::stopWhileTheNextPageLoads()
 {
     CrawlContext c(m_fixture->profile.get());
-    c.ctx.shared.PromptSavePath = 0;
+    c.ctx.shared.setPromptSavePath(0);
     QVERIFY(loadPage(c.browser, m_fixture->url(u"/search/stall"_s)));
     c.pump.advance = [] { return false; };
     bool pressed = false;
@@ -161,7 +161,7 @@ void TestCrawl::stopWhileTheNextPageLoads()
 void TestCrawl::nextPageThatNeverLoadsEndsTheCrawl()
 {
     CrawlContext c(m_fixture->profile.get());
-    c.ctx.shared.PromptSavePath = 0;
+    c.ctx.shared.setPromptSavePath(0);
     QVERIFY(loadPage(c.browser, m_fixture->url(u"/search/stall"_s)));
     c.pump.advance = [] { return true; };
     const double start = c.ctx.clock.seconds();
@@ -191,8 +191,8 @@ void TestCrawl::addThisPageAsksForTheFolderWhenSet()
 {
     QFETCH(int, promptSavePath);
     CrawlContext c(m_fixture->profile.get());
-    c.ctx.shared.PromptSavePath = static_cast<qint16>(promptSavePath);
-    c.ctx.shared.SaveFolder = u"/tmp/earlier/"_s;
+    c.ctx.shared.setPromptSavePath(static_cast<qint16>(promptSavePath));
+    c.ctx.shared.setSaveFolder(u"/tmp/earlier/"_s);
     QVERIFY(loadPage(c.browser, m_fixture->url(u"/toc/93/4"_s)));
     c.session.addThisPage();
     QCOMPARE(c.choosers, promptSavePath == 1 ? 1 : 0);

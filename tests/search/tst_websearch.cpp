@@ -5,7 +5,7 @@
 #include "cache/BrowserDiskCache.h"
 #include "cache/fIEcache.h"
 #include "download/DownloadList.h"
-#include "download/DownloadListHost.h"
+#include "download/DownloadSession.h"
 #include "files/fSeleFileSavePath.h"
 #include "search/ArticleList.h"
 #include "search/SearchLayout.h"
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -55,7 +56,7 @@ struct WindowContext {
     // The search window, shown, with the home page loaded.
     fWebSearch* open()
     {
-        window = new fWebSearch(ui);
+        window = new fWebSearch(ui, downloads);
         window->show();
         const bool home = waitUntil([this] {
             return window->browser().title() == u"Journal of Sample Studies"_s
@@ -77,36 +78,21 @@ struct WindowContext {
                          ctx.services.executablePath,
                          ctx.services.OsName};
     UiServices ui;
+    QNetworkAccessManager network;
+    DownloadSession downloads{services, network};
     QPointer<fWebSearch> window;
     QList<QWidget*> covers;
 };
 
-// Stands in for the download window: a window of that name that takes the handed-over items.
-class FakeDownloadWindow final : public QWidget, public DownloadListHost {
-public:
-    FakeDownloadWindow() { setObjectName(u"fFileDownload"_s); }
-    DownloadList& downloadList() override { return list; }
-    void showForHandOff() override
-    {
-        ++shown;
-        show();
-    }
-    DownloadList list;
-    int shown = 0;
-};
-
-// The search window with the issue listing's seven articles in its list and a download
-// window to hand them to.
+// The search window with the issue listing's seven articles in its list and the download
+// session to hand them to.
 struct AnalysisWindow {
     explicit AnalysisWindow(BrowserFixture& fixture)
         : c(fixture)
     {
         c.ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::promptSavePath(), u"1"_s);
-        // The window directory owns it, as it owns the real one.
-        c.ctx.forms.registerForm(u"fFileDownload"_s, [this] {
-            window = new FakeDownloadWindow;
-            return window.data();
-        });
+        QObject::connect(&c.downloads, &DownloadSession::handedOff, &c.downloads,
+                         [this] { ++handOffs; });
     }
     bool open(BrowserFixture& fixture)
     {
@@ -126,12 +112,11 @@ struct AnalysisWindow {
         return found;
     }
 
-    // The download window, once the search window loaded it.
-    FakeDownloadWindow& download() { return *window; }
-    bool downloadLoaded() const { return !window.isNull(); }
+    // The rows handed over.
+    DownloadList& handed() { return c.downloads.list(); }
 
     WindowContext c;
-    QPointer<FakeDownloadWindow> window;
+    int handOffs = 0;
     fWebSearch* w = nullptr;
 };
 
@@ -221,8 +206,7 @@ private slots:
     void menusOpenTheirWindowsAndPages_data();
     void menusOpenTheirWindowsAndPages();
     void cacheMenusReachTheViewer();
-    void closeShowsTheLauncherUnlessTheDownloadWindowIsLoaded_data();
-    void closeShowsTheLauncherUnlessTheDownloadWindowIsLoaded();
+    void closeStopsItsLoopsAndSaysSo();
 
 private:
     std::unique_ptr<BrowserFixture> m_fixture;
@@ -303,14 +287,14 @@ void TestWebSearch::loadReadsTheSettingAndOpensTheHomePage()
 {
     WindowContext c(*m_fixture);
     c.ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::promptSavePath(), u"0"_s);
-    c.ctx.shared.PromptSavePath = 1;
+    c.ctx.shared.setPromptSavePath(1);
     // The stored home page wins over the configured one.
     c.ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::homePage(),
                        m_fixture->url(u"/"_s));
     c.services.config.journalHomePage = m_fixture->url(u"/nowhere"_s);
     fWebSearch* w = c.open();
     QVERIFY(w);
-    QCOMPARE(c.ctx.shared.PromptSavePath, 0);
+    QCOMPARE(c.ctx.shared.PromptSavePath(), 0);
     QVERIFY(w->browser().isSilent());
     QVERIFY(w->session().StopAnalysis);
     QVERIFY(w->StatusBar1->isVisible());
@@ -460,7 +444,6 @@ void TestWebSearch::closingWhileAddingAllEndsTheCrawlFirst()
     QVERIFY(closed);
     QVERIFY(c.window); // the window outlives the loop that runs in it
     QVERIFY(!IsFormLoaded(u"fWebSearch"_s));
-    QVERIFY(c.ctx.forms.loaded(u"fCover"_s)->isVisible());
     QCOMPARE(w->Label1->text(), u"3"_s);
     ZORV_WAIT(c.window.isNull());
 }
@@ -487,7 +470,7 @@ void TestWebSearch::analyseWithoutSelectionTakesEveryRow()
     w->Command2->click();
     QCOMPARE(a.c.ctx.prompter.messages(), QStringList{u"列表没有数据哦！"_s});
     QVERIFY(w->Command2->isEnabled());
-    QVERIFY(!a.downloadLoaded());
+    QCOMPARE(a.handOffs, 0);
 
     QVERIFY(loadPage(w->browser(), m_fixture->url(u"/issue/94/1"_s)));
     w->session().parseShownPage(u"/tmp/books/"_s);
@@ -516,10 +499,9 @@ void TestWebSearch::analyseWithoutSelectionTakesEveryRow()
     QCOMPARE(a.statuses(), QStringList(7, u"成功"_s));
     QVERIFY(w->PicPanPrograss->isHidden());
     QCOMPARE(w->statusPanel(3)->text(), u"本次分析成功：7条"_s);
-    QCOMPARE(a.download().list.rowCount(), 7);
-    QCOMPARE(a.download().list.at(0).key, list.entry(0).key + u".full.pdf"_s);
-    QCOMPARE(a.download().shown, 1);
-    QVERIFY(a.download().isVisible());
+    QCOMPARE(a.handed().rowCount(), 7);
+    QCOMPARE(a.handed().at(0).key, list.entry(0).key + u".full.pdf"_s);
+    QCOMPARE(a.handOffs, 1); // the program brings the download window forward
 }
 
 void TestWebSearch::analyseWithSelectionOpensTheMenu()
@@ -554,7 +536,7 @@ void TestWebSearch::analyseWithSelectionOpensTheMenu()
     QCOMPARE(
         a.statuses(),
         (QStringList{QString(), u"成功"_s, QString(), u"成功"_s, QString(), QString(), QString()}));
-    QCOMPARE(a.download().list.rowCount(), 2);
+    QCOMPARE(a.handed().rowCount(), 2);
 }
 
 void TestWebSearch::stopEndsTheAnalysisAfterTheRow()
@@ -563,7 +545,7 @@ void TestWebSearch::stopEndsTheAnalysisAfterTheRow()
     QVERIFY(a.open(*m_fixture));
     fWebSearch* w = a.w;
     a.c.pump.onPump = [&] {
-        if (a.downloadLoaded() && a.download().list.rowCount() == 2) {
+        if (a.handed().rowCount() == 2) {
             w->Command5->click();
         }
     };
@@ -582,7 +564,7 @@ void TestWebSearch::closingWhileAnalysingEndsTheRunFirst()
     fWebSearch* w = a.w;
     bool closed = false;
     a.c.pump.onPump = [&] {
-        if (!closed && a.downloadLoaded() && a.download().list.rowCount() == 1) {
+        if (!closed && a.handed().rowCount() == 1) {
             closed = true;
             w->close();
         }
@@ -758,34 +740,21 @@ void TestWebSearch::cacheMenusReachTheViewer()
     }
 }
 
-void TestWebSearch::closeShowsTheLauncherUnlessTheDownloadWindowIsLoaded_data()
+// Closing stops the window's loops and tells the program (which shows the launcher again when
+// no download window is loaded).
+void TestWebSearch::closeStopsItsLoopsAndSaysSo()
 {
-    QTest::addColumn<bool>("downloadWindowLoaded");
-    QTest::newRow("download window loaded") << true;
-    QTest::newRow("download window not loaded") << false;
-}
-
-void TestWebSearch::closeShowsTheLauncherUnlessTheDownloadWindowIsLoaded()
-{
-    QFETCH(bool, downloadWindowLoaded);
     WindowContext c(*m_fixture);
-    std::unique_ptr<QWidget> download;
-    if (downloadWindowLoaded) {
-        download = std::make_unique<QWidget>();
-        download->setObjectName(u"fFileDownload"_s);
-        download->show();
-    }
-    QWidget* cover = c.ctx.forms.load(u"fCover"_s);
-    QVERIFY(cover->isHidden());
     fWebSearch* w = c.open();
     QVERIFY(w);
+    QSignalSpy closed(w, &fWebSearch::closed);
     SearchSession& session = w->session();
     session.StopAnalysis = false;
     w->menus.menu关闭本窗口->trigger();
     QVERIFY(session.StopAddAll);
     QVERIFY(session.StopAnalysis);
     QVERIFY(!IsFormLoaded(u"fWebSearch"_s));
-    QCOMPARE(cover->isVisible(), !downloadWindowLoaded);
+    QCOMPARE(closed.size(), 1);
     ZORV_WAIT(c.window.isNull()); // the window goes once the close is done
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What a transfer method shares with the scheduler that starts it: the busy flag, the time of
+// the last finished transfer, and the status-bar panels. The scheduler is the one host.
+class TransferHost {
+public:
+    virtual ~TransferHost() = default;
+    virtual bool TransferBusy() const = 0;
+    // Clearing the flag while a method-1 transfer runs is its order to cancel.
+    virtual void setTransferBusy(bool busy) = 0;
+    // A transfer finished now; the interval before the next start counts from here.
+    virtual void markTransferDone() = 0;
+    // Status-bar panels 1 to 4.
+    virtual void setPanelText(int panel, const QString& text) = 0;
+};

@@ -1,4 +1,5 @@
 #include "cache/BrowserDiskCache.h"
+#include "platform/Logging.h"
 
 #include "cache/DiskCacheFormat.h"
 #include "files/FileNames.h"
@@ -173,7 +174,7 @@ bool BrowserDiskCache::scan()
             const QString body = entryFolder + u'/' + bodyFileName(*record);
             const QFileInfo kept(body);
             if (isForeign(entryFolder)) {
-                // listed without a file
+                qCDebug(lcCache) << "entry folder is a link, left alone:" << entryFolder;
             } else if (kept.isFile() && !kept.isSymLink() && kept.lastModified() == entry.stamp) {
                 entry.entry.localFile = body;
             } else if (const auto data = completeBody(folder, id, file, *record)) {
@@ -186,6 +187,7 @@ bool BrowserDiskCache::scan()
     std::stable_sort(m_records.begin(), m_records.end(),
                      [](const Record& a, const Record& b) { return a.stamp < b.stamp; });
     dropStaleFiles();
+    qCDebug(lcCache) << m_records.size() << "entries in" << folder << (complete ? "" : "(partly)");
     return complete;
 }
 
@@ -297,6 +299,7 @@ bool BrowserDiskCache::remove(const QString& url)
             }
         }
         const QString entryFolder = m_filesFolder + u'/' + record.id;
+        qCDebug(lcCache) << "entry removed" << url;
         if (!isForeign(entryFolder)) {
             QDir(entryFolder).removeRecursively();
         }

@@ -5,6 +5,7 @@
 #include "net/Inet.h"
 #include "net/TransferVerdict.h"
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 #include "platform/Prompter.h"
 
 #include <cmath>
@@ -199,6 +200,7 @@ void DownloadScheduler::startMethod1()
     }
     const QString path = startItem(key);
     setSlotItem(1, key);
+    qCDebug(lcTransfers) << "method 1 starts" << key << "into" << path;
     m_method1.Inet下载当前文件(key, path, key);
 }
 
@@ -216,6 +218,7 @@ void DownloadScheduler::fillSlots()
         }
         const QString path = startItem(key);
         setSlotItem(slot, key);
+        qCDebug(lcTransfers) << "slot" << slot << "starts" << key << "into" << path;
         m_method2->多线程下载(slot, key, key, path);
     }
 }
@@ -289,6 +292,7 @@ void DownloadScheduler::StopDownload()
     if (m_method2) {
         m_method2->releaseAllSlots();
     }
+    qCDebug(lcTransfers) << "downloads stopped";
     for (int row = 0; row < m_list.rowCount(); ++row) {
         if (m_list.at(row).state == DownloadState::Downloading) {
             m_list.fail(m_list.keyAt(row), FailureText::cancelled());

@@ -13,6 +13,7 @@
 #include "net/TransferVerdict.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
+#include "platform/Logging.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -275,6 +276,7 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
         return fail(key, m_failure);
     }
     list.setState(key, DownloadState::Completed);
+    qCInfo(lcTransfers) << "method 1 completed" << key << "as" << list.item(key).storedPath;
     return finish(key, true);
 }
 
@@ -415,6 +417,7 @@ QString Method1Transfer::noAnswerText() const
 
 bool Method1Transfer::fail(const QString& key, const QString& reason)
 {
+    qCInfo(lcTransfers) << "method 1 failed" << key << reason;
     m_list.fail(key, reason);
     return finish(key, false);
 }

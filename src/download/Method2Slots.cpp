@@ -8,6 +8,7 @@
 #include "net/Downloader.h"
 #include "net/TransferVerdict.h"
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 
 #include <cmath>
 
@@ -97,6 +98,8 @@ void Method2Slots::onError(int slot)
         return;
     }
     const Downloader* instance = downloader(slot);
+    qCInfo(lcTransfers) << "slot" << slot << "failed" << rowOf(slot)
+                        << (instance ? instance->failureReason() : QString());
     m_list.fail(rowOf(slot), instance ? instance->failureReason() : QString());
     destroy(slot);
 }
@@ -114,6 +117,7 @@ void Method2Slots::onComplete(int slot, const QString& saveFile)
             list.setType(key, dot < 0 ? QString() : fileName.mid(dot + 1));
             list.setText(key, dot < 0 ? fileName : fileName.left(dot));
         }
+        qCInfo(lcTransfers) << "slot" << slot << "completed" << key << "as" << saveFile;
         if (list.contains(key)) {
             RecordStoredFile(list, key, saveFile);
         }
@@ -139,6 +143,7 @@ void Method2Slots::runWatchdog()
         const QString key = rowOf(slot);
         const QString reason =
             instance->hasAnswer() ? FailureText::stalled() : FailureText::noResponse();
+        qCInfo(lcTransfers) << "slot" << slot << "silent for two minutes" << key;
         destroy(slot);
         list.fail(key, reason);
     }

@@ -1,4 +1,5 @@
 #include "download/SiteLogin.h"
+#include "platform/Logging.h"
 
 #include "platform/Browser.h"
 #include "platform/Clock.h"
@@ -115,8 +116,10 @@ void SiteLogin::run(bool showMessages)
         return;
     }
     setRunning(true);
+    qCDebug(lcLogin) << "login at" << m_url;
     loadAndWait(m_url);
     fillAndSubmit();
+    qCDebug(lcLogin) << "fields filled:" << m_lastFilled << "submitted:" << m_lastSubmitted;
     const double settling = std::floor(m_clock.seconds());
     while (!m_aborted && std::abs(m_clock.seconds() - settling) <= kSettleSeconds) {
         m_pump.wait(kWaitStepMs);

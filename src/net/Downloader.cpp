@@ -8,6 +8,7 @@
 #include "net/HttpHelpers.h"
 #include "net/TransferVerdict.h"
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -159,6 +160,9 @@ void Downloader::onMetaData()
     m_answered = true;
     touch();
     const TransferFacts facts = TransferFacts::of(*m_reply);
+    qCDebug(lcNetwork) << "answer" << status << facts.reasonPhrase << "for" << m_url << "length"
+                       << facts.declaredLength << "type" << m_reply->rawHeader("Content-Type")
+                       << "coding" << m_reply->rawHeader("Content-Encoding");
     const TransferVerdict answer = TransferVerdict::judgeAnswer(facts);
     if (!answer.isComplete()) {
         failNow(answer.reason()); // an error page's body is not wanted
@@ -231,6 +235,8 @@ void Downloader::endRead()
 {
     TransferFacts facts = TransferFacts::of(*m_reply);
     facts.received = m_received;
+    qCDebug(lcNetwork) << "reply ended" << m_url << "error" << facts.error << "received"
+                       << facts.received << "of" << facts.declaredLength;
     dropReply();
     const TransferVerdict verdict = TransferVerdict::judge(facts);
     if (!verdict.isComplete()) {
@@ -272,6 +278,7 @@ void Downloader::placeBody()
     StagedFile& file = m_writer->file();
     const BodyVerdict body = JudgeBody(BodySample::read(file.path()), m_type, m_responseType);
     if (!body.accepted) {
+        qCDebug(lcTransfers) << "body refused" << m_url << body.reason;
         failNow(body.reason);
         return;
     }
@@ -344,6 +351,7 @@ void Downloader::failNow(const QString& reason)
         return;
     }
     m_failure = reason;
+    qCDebug(lcTransfers) << "download failed" << m_url << reason;
     cleanUp();
     const QString path = m_path;
     emit DownloadError(path);

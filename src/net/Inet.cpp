@@ -3,6 +3,7 @@
 #include "net/TransferVerdict.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
+#include "platform/Logging.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -116,6 +117,8 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     m_error = QNetworkReply::NoError;
 
     const QUrl target(url.trimmed(), QUrl::TolerantMode);
+    qCDebug(lcNetwork) << "request" << operation << target.toString()
+                       << (m_accessType == kNamedProxy ? u"via proxy "_s + m_proxy : QString());
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
@@ -214,6 +217,8 @@ void Inet::onMetaData()
         return; // the client goes on to the next location by itself
     }
     if (!m_headersReady) {
+        qCDebug(lcNetwork) << "answer" << statusCode() << "for" << m_url << "length"
+                           << m_reply->rawHeader("Content-Length");
         m_headersReady = true;
         raiseState(ReceivingResponse);
     }
@@ -236,6 +241,7 @@ void Inet::onFinished()
     if (TransferVerdict::judge(facts).isTransportFailure()) {
         m_responseCode = static_cast<int>(error);
         m_responseInfo = m_reply->errorString();
+        qCDebug(lcNetwork) << "transport error" << error << m_responseInfo << "for" << m_url;
         raiseState(Error);
         return;
     }

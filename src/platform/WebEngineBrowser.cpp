@@ -1,4 +1,5 @@
 #include "platform/WebEngineBrowser.h"
+#include "platform/Logging.h"
 
 #include "platform/BrowserProfile.h"
 
@@ -291,6 +292,7 @@ void WebEngineBrowser::setSilent(bool silent)
 void WebEngineBrowser::navigate(const QString& url)
 {
     if (QWebEnginePage* p = page()) {
+        qCDebug(lcBrowser) << "navigate" << url;
         p->load(QUrl::fromUserInput(url.trimmed()));
     }
 }
@@ -389,6 +391,7 @@ void WebEngineBrowser::onLoadStarted()
 void WebEngineBrowser::onLoadFinished(bool ok)
 {
     setBusy(false);
+    qCDebug(lcBrowser) << (ok ? "loaded" : "failed to load") << locationUrl();
     emit statusTextChanged(ok ? u"完成"_s : u"无法显示此网页"_s);
     emit documentComplete(locationUrl());
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QStringEncoder>
 #include <QTcpServer>
@@ -213,6 +214,7 @@ private slots:
     void destroyedWhileTheBodyGoesToDisk();
     void missingFolderFailsAfterStart();
     void fullDiskFails();
+    void traceIsQuietUntilSwitchedOn();
     void urlBase_data();
     void urlBase();
     void pageText_data();
@@ -525,6 +527,44 @@ void TestDownloader::fullDiskFails()
     QCOMPARE(f.events.errors, QStringList{f.target});
     QCOMPARE(f.downloader->failureReason(), u"写入文件失败"_s);
     QCOMPARE(f.files(), QStringList());
+}
+
+namespace {
+
+QStringList g_trace;
+void keepTrace(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QByteArray(context.category).startsWith("zorv.")) {
+        g_trace << QString::fromLatin1(context.category) + u' ' + message;
+    }
+}
+
+} // namespace
+
+// A user sends a trace of a failed download: nothing by default, each step when switched on.
+void TestDownloader::traceIsQuietUntilSwitchedOn()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(keepTrace);
+    g_trace.clear();
+    {
+        Fixture f;
+        f.start(f.site.urlText(u"/dl/missing.pdf"_s));
+        QVERIFY(f.waitForEnd());
+    }
+    QCOMPARE(g_trace, QStringList());
+
+    QLoggingCategory::setFilterRules(u"zorv.*=true"_s);
+    {
+        Fixture f;
+        f.start(f.site.urlText(u"/dl/missing.pdf"_s));
+        QVERIFY(f.waitForEnd());
+    }
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    QVERIFY2(!g_trace.filter(u"zorv.network"_s).filter(u"404"_s).isEmpty(),
+             qPrintable(g_trace.join(u'\n')));
+    QVERIFY2(!g_trace.filter(u"zorv.transfers"_s).filter(u"下载失败：404 Not Found"_s).isEmpty(),
+             qPrintable(g_trace.join(u'\n')));
 }
 
 void TestDownloader::urlBase_data()

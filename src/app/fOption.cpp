@@ -4,6 +4,7 @@
 #include "app/SettingKeys.h"
 #include "app/SharedSettings.h"
 #include "app/UiServices.h"
+#include "app/WidgetBuilders.h"
 #include "platform/Prompter.h"
 
 #include <QButtonGroup>
@@ -25,8 +26,7 @@ namespace {
 
 QLabel* greyHint(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
+    QLabel* label = makeLabel(name, text, parent);
     label->setStyleSheet(u"color: grey;"_s);
     return label;
 }

@@ -1,5 +1,7 @@
 #include "cache/fIEcache.h"
 
+#include "app/WidgetBuilders.h"
+
 #include "app/AppServices.h"
 #include "app/Forms.h"
 #include "app/ListHelpers.h"
@@ -65,9 +67,7 @@ void fIEcache::buildControls()
     // A fixed layout: the window does not follow resizing.
     setFixedSize(1000, 600);
     const auto button = [this](const QString& name, const QString& caption, int x) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
+        QPushButton* b = makeButton(name, caption, this);
         b->setGeometry(10 + x * 110, 10, 104, 28);
         return b;
     };

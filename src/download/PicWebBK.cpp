@@ -1,5 +1,7 @@
 #include "download/PicWebBK.h"
 
+#include "app/WidgetBuilders.h"
+
 #include "app/AppServices.h"
 #include "app/UiServices.h"
 #include "download/DownloadWindowGeometry.h"
@@ -21,20 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T>
-T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = named(new QPushButton(caption, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 PicWebBK::PicWebBK(UiServices& ui, QWidget* parent)
@@ -51,7 +39,7 @@ PicWebBK::PicWebBK(UiServices& ui, QWidget* parent)
     Label6 = named(new QLabel(u"网址："_s, m_fields), u"Label6"_s);
     Text1 = named(new QLineEdit(m_fields), u"Text1"_s);
     Text1->setAccessibleName(u"登录网址"_s);
-    Command2 = button(u"Command2"_s, u"浏览"_s, m_fields);
+    Command2 = makeButton(u"Command2"_s, u"浏览"_s, m_fields);
     Label9 = named(new QLabel(u"帐号："_s, m_fields), u"Label9"_s);
     Text2 = named(new QLineEdit(m_fields), u"Text2"_s);
     Text2->setAccessibleName(u"登录帐号"_s);
@@ -59,7 +47,7 @@ PicWebBK::PicWebBK(UiServices& ui, QWidget* parent)
     Text3 = named(new QLineEdit(m_fields), u"Text3"_s);
     Text3->setAccessibleName(u"登录密码"_s);
     Text3->setEchoMode(QLineEdit::Password);
-    Command5 = button(u"Command5"_s, u"测试登录"_s, m_fields);
+    Command5 = makeButton(u"Command5"_s, u"测试登录"_s, m_fields);
     Check2 = named(new QCheckBox(u"自动登录"_s, m_fields), u"Check2"_s);
     Label11 = named(new QLabel(u"自动登录条件："_s, m_fields), u"Label11"_s);
     Combo3 = named(new QComboBox(m_fields), u"Combo3"_s);
@@ -67,7 +55,7 @@ PicWebBK::PicWebBK(UiServices& ui, QWidget* parent)
     Combo3->addItem(loginConditionText());
     Combo3->setCurrentIndex(0);
     Check1 = named(new QCheckBox(u"自动刷新(每分钟)"_s, m_fields), u"Check1"_s);
-    Command3 = button(u"Command3"_s, u"关闭(隐藏)"_s, m_fields);
+    Command3 = makeButton(u"Command3"_s, u"关闭(隐藏)"_s, m_fields);
 
     auto* grid = new QGridLayout(m_fields);
     grid->setContentsMargins(6, 6, 6, 4);

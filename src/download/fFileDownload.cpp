@@ -1,11 +1,13 @@
 #include "download/fFileDownload.h"
 
 #include "app/AppServices.h"
+#include "app/CommandNesting.h"
 #include "app/Forms.h"
 #include "app/ListHelpers.h"
 #include "app/SettingKeys.h"
 #include "app/SharedSettings.h"
 #include "app/UiServices.h"
+#include "app/WidgetBuilders.h"
 #include "app/WindowHelpers.h"
 #include "app/fOption.h"
 #include "app/frmAbout.h"
@@ -94,13 +96,6 @@ private:
     int m_gap;
 };
 
-template <typename T>
-T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 // Image1: a 2 x 75-pixel grey gradient, stretched over the top panel.
 QPixmap topPanelGradient()
 {
@@ -113,19 +108,13 @@ QPixmap topPanelGradient()
     return pixmap;
 }
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = named(new QPushButton(caption, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 fFileDownload::fFileDownload(UiServices& ui, DownloadSession& session, QWidget* parent)
     : QMainWindow(parent)
     , m_ui(ui)
     , m_session(session)
+    , m_commandsRunning(*this, [this] { return WebLoginPanel && WebLoginPanel->isWorking(); })
 {
     setObjectName(u"fFileDownload"_s);
     setWindowTitle(u"文件下载 － QelvoZORV资料下载管理器"_s);
@@ -178,7 +167,7 @@ void fFileDownload::buildTopPanel(QWidget* central)
     Image1->setScaledContents(true);
 
     Label7 = named(new QLabel(u"下载方式："_s, Picture3), u"Label7"_s);
-    Command26 = button(u"Command26"_s, u"切换"_s, Picture3);
+    Command26 = makeButton(u"Command26"_s, u"切换"_s, Picture3);
     Command26->setToolTip(u"更改下载方式"_s);
     Label2 = named(new QLabel(u"线程数："_s, Picture3), u"Label2"_s);
     Combo1 = named(new QComboBox(Picture3), u"Combo1"_s);
@@ -210,10 +199,10 @@ void fFileDownload::buildTopPanel(QWidget* central)
     Combo4 = named(new QComboBox(Picture3), u"Combo4"_s);
     Combo4->setAccessibleName(u"自动重新下载的项"_s);
     Combo4->addItems({u"出错项"_s, u"文件类型为HTM和HTML项"_s, u"出错项和文件类型为HTM和HTML项"_s});
-    Command4 = button(u"Command4"_s, u"开始下载"_s, Picture3);
-    Command31 = button(u"Command31"_s, u"停止下载"_s, Picture3);
+    Command4 = makeButton(u"Command4"_s, u"开始下载"_s, Picture3);
+    Command31 = makeButton(u"Command31"_s, u"停止下载"_s, Picture3);
     Command31->setToolTip(u"停止下载"_s);
-    Command1 = button(u"Command1"_s, u"网页登录"_s, Picture3);
+    Command1 = makeButton(u"Command1"_s, u"网页登录"_s, Picture3);
     Label4 = named(new QLabel(u"下载列表："_s, Picture3), u"Label4"_s);
     Label1 = named(new QLabel(u"记录数："_s, Picture3), u"Label1"_s);
     Shape1 = named(new QFrame(Picture3), u"Shape1"_s);
@@ -432,7 +421,7 @@ void fFileDownload::bindLoginPanel()
             [this](bool on) { on ? Timer2->start() : Timer2->stop(); });
     connect(panel, &PicWebBK::pageTitleChanged, this,
             [this](const QString& title) { m_session.scheduler().setPanelText(3, title); });
-    connect(panel, &PicWebBK::workingChanged, this, &fFileDownload::deleteIfPending);
+    connect(panel, &PicWebBK::workingChanged, this, [this] { m_commandsRunning.settle(); });
     // A download that delivered a web page instead of the file signs in again, once: later
     // such downloads while it runs are covered by it. It runs after the transfer's own call.
     connect(&m_session.webPages(), &WebPageDownloads::webPageDownloaded, this, [this] {
@@ -598,30 +587,13 @@ void fFileDownload::timerDownTick()
     runNested([this] { m_session.scheduler().schedulerTick(); });
 }
 
-void fFileDownload::runNested(const std::function<void()>& work)
-{
-    ++m_nested;
-    work();
-    --m_nested;
-    deleteIfPending();
-}
-
-bool fFileDownload::commandInProgress() const { return m_nested > 0 || WebLoginPanel->isWorking(); }
-
-void fFileDownload::deleteIfPending()
-{
-    if (m_deletePending && !commandInProgress()) {
-        m_deletePending = false;
-        deleteLater();
-    }
-}
+void fFileDownload::runNested(const std::function<void()>& work) { m_commandsRunning.run(work); }
 
 bool fFileDownload::event(QEvent* event)
 {
     // A transfer or a login that serves the window from inside one of its commands still
     // uses the window's parts: the window goes once that command has returned.
-    if (event->type() == QEvent::DeferredDelete && commandInProgress()) {
-        m_deletePending = true;
+    if (event->type() == QEvent::DeferredDelete && m_commandsRunning.deferDeletion()) {
         return true;
     }
     return QMainWindow::event(event);
@@ -650,10 +622,9 @@ void fFileDownload::closeEvent(QCloseEvent* event)
     markUnloaded(this);
     m_ui.app.pump.pump();
     emit closed();
-    if (commandInProgress()) {
+    if (m_commandsRunning.deferDeletion()) {
         // Deleted once the command that serves the window from inside has returned.
         setAttribute(Qt::WA_DeleteOnClose, false);
-        m_deletePending = true;
     }
     event->accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CommandNesting.h"
 #include "download/DownloadList.h"
 
 #include <QMainWindow>
@@ -135,15 +136,13 @@ private:
     // Runs a command that serves the window while it works (a scheduler tick with a transfer
     // inside); a close that arrives meanwhile deletes the window only after it returned.
     void runNested(const std::function<void()>& work);
-    bool commandInProgress() const;
-    void deleteIfPending();
     void bindLoginPanel();
 
     UiServices& m_ui;
     DownloadSession& m_session;
     DownloadListDecorations* m_decorations = nullptr;
     bool m_autoLoginQueued = false;
-    int m_nested = 0;
-    bool m_deletePending = false;
+    // The commands that serve the window from inside, and the login under way.
+    CommandNesting m_commandsRunning;
     bool m_inSupervisorTick = false;
 };

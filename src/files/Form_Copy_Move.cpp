@@ -1,5 +1,7 @@
 #include "files/Form_Copy_Move.h"
 
+#include "app/WidgetBuilders.h"
+
 #include "app/AppServices.h"
 #include "app/SettingKeys.h"
 #include "app/SharedSettings.h"
@@ -25,13 +27,6 @@ namespace {
 
 const QString kStart = u"开始"_s;
 const QString kStop = u"停止"_s;
-
-template <typename T>
-T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 } // namespace
 

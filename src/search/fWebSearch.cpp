@@ -1,10 +1,12 @@
 #include "search/fWebSearch.h"
 
 #include "app/AppServices.h"
+#include "app/CommandNesting.h"
 #include "app/Forms.h"
 #include "app/ListHelpers.h"
 #include "app/SharedSettings.h"
 #include "app/UiServices.h"
+#include "app/WidgetBuilders.h"
 #include "app/WindowHelpers.h"
 #include "app/fOption.h"
 #include "app/frmAbout.h"
@@ -51,26 +53,13 @@ constexpr QSize kProgressPanel(4800, 1200);
 // paint in this many milliseconds, the pending events paint the rest.
 constexpr int kProgressPaintMs = 15;
 
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 } // namespace
 
 fWebSearch::fWebSearch(UiServices& ui, DownloadSession& downloads, QWidget* parent)
     : QMainWindow(parent)
     , m_ui(ui)
     , m_downloads(downloads)
+    , m_commandsRunning(*this)
 {
     setObjectName(u"fWebSearch"_s);
     setWindowTitle(u"ZORV数据检索分析-Qelvo软件"_s);
@@ -141,12 +130,12 @@ void fWebSearch::buildPanels()
     PicPanList->setObjectName(u"PicPanList"_s);
     PicPanList->setAccessibleName(u"文章列表面板"_s);
     m_buttonRow = new QWidget(PicPanList);
-    Command9 = makeButton(u"加入本页到列表"_s, u"Command9"_s, m_buttonRow);
-    Command4 = makeButton(kAddAllCaption, u"Command4"_s, m_buttonRow);
-    Command2 = makeButton(u"分析下载"_s, u"Command2"_s, m_buttonRow);
-    Command7 = makeButton(u"导出数据..."_s, u"Command7"_s, m_buttonRow);
-    Label2 = makeLabel(u"待下载列表："_s, u"Label2"_s, m_buttonRow);
-    Label1 = makeLabel(u"0"_s, u"Label1"_s, m_buttonRow);
+    Command9 = makeButton(u"Command9"_s, u"加入本页到列表"_s, m_buttonRow);
+    Command4 = makeButton(u"Command4"_s, kAddAllCaption, m_buttonRow);
+    Command2 = makeButton(u"Command2"_s, u"分析下载"_s, m_buttonRow);
+    Command7 = makeButton(u"Command7"_s, u"导出数据..."_s, m_buttonRow);
+    Label2 = makeLabel(u"Label2"_s, u"待下载列表："_s, m_buttonRow);
+    Label1 = makeLabel(u"Label1"_s, u"0"_s, m_buttonRow);
     Label1->setAccessibleName(u"列表条数"_s);
     auto* row = new QHBoxLayout(m_buttonRow);
     row->setContentsMargins(0, 0, 0, 0);
@@ -178,8 +167,8 @@ void fWebSearch::buildPanels()
     PicPanPrograss = progress;
     PicPanPrograss->setObjectName(u"PicPanPrograss"_s);
     PicPanPrograss->setAccessibleName(u"分析进度"_s);
-    Label11 = makeLabel(u"正在分析，请稍候..."_s, u"Label11"_s, PicPanPrograss);
-    Command5 = makeButton(u"停止"_s, u"Command5"_s, PicPanPrograss);
+    Label11 = makeLabel(u"Label11"_s, u"正在分析，请稍候..."_s, PicPanPrograss);
+    Command5 = makeButton(u"Command5"_s, u"停止"_s, PicPanPrograss);
     auto* progressLayout = new QVBoxLayout(PicPanPrograss);
     progressLayout->addWidget(Label11);
     progressLayout->addWidget(Command5, 0, Qt::AlignCenter);
@@ -205,7 +194,7 @@ void fWebSearch::buildStatusBar()
     StatusBar1->setSizeGripEnabled(true);
     const QStringList names = {u"状态栏软件名称"_s, u"浏览器状态"_s, u"分析结果"_s};
     for (int i = 0; i < 3; ++i) {
-        m_panels[i] = makeLabel(QString(), u"StatusBar1Panel%1"_s.arg(i + 1), StatusBar1);
+        m_panels[i] = makeLabel(u"StatusBar1Panel%1"_s.arg(i + 1), QString(), StatusBar1);
         m_panels[i]->setAccessibleName(names.at(i));
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         StatusBar1->addWidget(m_panels[i], i == 1 ? 1 : 0);
@@ -347,29 +336,20 @@ void fWebSearch::arrangeWebPanel()
     WebBrowser1->setGeometry(twips.toPixels(inner));
 }
 
-void fWebSearch::enterCommand() { ++m_runningCommands; }
-
-void fWebSearch::leaveCommand()
-{
-    if (--m_runningCommands == 0 && m_deleteWhenIdle) {
-        deleteLater();
-    }
-}
-
 void fWebSearch::onCommand9()
 {
-    enterCommand();
-    m_session->addThisPage();
-    AutoSizeColumns(ListView1, kAutoSizeUseHeader);
-    leaveCommand();
+    m_commandsRunning.run([this] {
+        m_session->addThisPage();
+        AutoSizeColumns(ListView1, kAutoSizeUseHeader);
+    });
 }
 
 void fWebSearch::onCommand4()
 {
-    enterCommand();
-    m_session->addAll();
-    AutoSizeColumns(ListView1, kAutoSizeUseHeader);
-    leaveCommand();
+    m_commandsRunning.run([this] {
+        m_session->addAll();
+        AutoSizeColumns(ListView1, kAutoSizeUseHeader);
+    });
 }
 
 void fWebSearch::showAddAllState(bool running)
@@ -396,26 +376,26 @@ QSet<QString> fWebSearch::selectedKeys() const
 
 void fWebSearch::Command2_Click()
 {
-    enterCommand();
-    Command2->setEnabled(false);
-    if (m_session->articles().count() == 0) {
-        m_ui.app.prompter.message(u"列表没有数据哦！"_s, Prompter::Icon::Information, this);
-    } else if (!ListView1->selectionModel()->hasSelection()) {
-        runAnalysis(AnalysisSelection::All);
-    } else {
-        // The chosen command runs before the menu returns.
-        menus.menu加入->exec(QCursor::pos());
-    }
-    Command2->setEnabled(true);
-    leaveCommand();
+    m_commandsRunning.run([this] {
+        Command2->setEnabled(false);
+        if (m_session->articles().count() == 0) {
+            m_ui.app.prompter.message(u"列表没有数据哦！"_s, Prompter::Icon::Information, this);
+        } else if (!ListView1->selectionModel()->hasSelection()) {
+            runAnalysis(AnalysisSelection::All);
+        } else {
+            // The chosen command runs before the menu returns.
+            menus.menu加入->exec(QCursor::pos());
+        }
+        Command2->setEnabled(true);
+    });
 }
 
 void fWebSearch::runAnalysis(AnalysisSelection selection)
 {
-    enterCommand();
-    m_analysis->run(selection,
-                    selection == AnalysisSelection::Selected ? selectedKeys() : QSet<QString>());
-    leaveCommand();
+    m_commandsRunning.run([this, selection] {
+        m_analysis->run(
+            selection, selection == AnalysisSelection::Selected ? selectedKeys() : QSet<QString>());
+    });
 }
 
 void fWebSearch::runClear(const std::function<void()>& clear)
@@ -476,9 +456,7 @@ void fWebSearch::closeEvent(QCloseEvent* event)
     event->accept();
     emit closed();
     // A command whose loop is running lets the window go when it returns.
-    if (m_runningCommands > 0) {
-        m_deleteWhenIdle = true;
-    } else {
+    if (!m_commandsRunning.deferDeletion()) {
         deleteLater();
     }
 }

@@ -3,7 +3,9 @@
 #include "search/EntryAnalysis.h"
 #include "search/SearchMenus.h"
 
+#include "app/CommandNesting.h"
 #include <QElapsedTimer>
+
 #include <QMainWindow>
 #include <QSet>
 
@@ -105,8 +107,6 @@ private:
     void hideProgressPanel() override;
     void showSummary(const QString& text) override;
     // Commands that run loops keep the window alive until they return.
-    void enterCommand();
-    void leaveCommand();
 
     UiServices& m_ui;
     DownloadSession& m_downloads;
@@ -120,6 +120,6 @@ private:
     int m_splitterTop = -1; // twips; out of range until the first layout snaps it
     bool m_ready = false; // every control is there
     bool m_shownOnce = false;
-    int m_runningCommands = 0;
-    bool m_deleteWhenIdle = false;
+    // The commands whose loops serve the window from inside.
+    CommandNesting m_commandsRunning;
 };

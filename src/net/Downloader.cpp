@@ -29,6 +29,8 @@ namespace {
 constexpr qint64 kReadBufferSize = 1024 * 1024;
 // The largest piece handed to the writer at a time.
 constexpr qint64 kReadPiece = 256 * 1024;
+// A refused answer's body up to this length is read and dropped; past it the connection goes.
+constexpr qint64 kDrainLimit = 64 * 1024;
 // Progress reports of one instance are at least this far apart (the first and the last
 // always go out), so a fast transfer does not flood the list with changes.
 constexpr qint64 kReportStepMs = 50;
@@ -165,14 +167,14 @@ void Downloader::onMetaData()
                        << "coding" << m_reply->rawHeader("Content-Encoding");
     const TransferVerdict answer = TransferVerdict::judgeAnswer(facts);
     if (!answer.isComplete()) {
-        failNow(answer.reason()); // an error page's body is not wanted
+        m_refusal = answer.reason(); // an error page's body is not wanted
         return;
     }
     m_total = facts.declaredLength;
     m_responseType = responseTypeOf(*m_reply);
     auto decoder = std::make_unique<ContentDecoder>(m_reply->rawHeader("Content-Encoding"));
     if (decoder->status() == ContentDecoder::Status::Unsupported) {
-        failNow(FailureText::unsupportedEncoding(decoder->unsupportedCoding()));
+        m_refusal = FailureText::unsupportedEncoding(decoder->unsupportedCoding());
         return;
     }
     if (!decoder->isIdentity()) {
@@ -194,6 +196,10 @@ void Downloader::pumpBody()
             }
             return;
         }
+    }
+    if (!m_refusal.isEmpty()) {
+        drainRefused();
+        return;
     }
     // Reads only while the writer has room: a disk that falls behind fills the reply's bounded
     // buffer, and the network waits.
@@ -222,6 +228,17 @@ void Downloader::pumpBody()
     }
 }
 
+void Downloader::drainRefused()
+{
+    while (m_reply->bytesAvailable() > 0) {
+        m_drained += m_reply->read(kReadPiece).size();
+    }
+    touch();
+    if (m_replyFinished || m_drained > kDrainLimit) {
+        failNow(m_refusal);
+    }
+}
+
 void Downloader::onFinished()
 {
     if (!m_reply || m_ended) {
@@ -238,6 +255,13 @@ void Downloader::endRead()
     qCDebug(lcNetwork) << "reply ended" << m_url << "error" << facts.error << "received"
                        << facts.received << "of" << facts.declaredLength;
     dropReply();
+    if (facts.closedBeforeAnswer() && !m_askedAgain) {
+        m_askedAgain = true;
+        m_replyFinished = false;
+        qCDebug(lcNetwork) << "asking again after a close without answer" << m_url;
+        startRead();
+        return;
+    }
     const TransferVerdict verdict = TransferVerdict::judge(facts);
     if (!verdict.isComplete()) {
         // The last count goes out for a body that ended early, so its row shows how far it got.

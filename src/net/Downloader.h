@@ -74,6 +74,9 @@ private:
     void startRead();
     void onMetaData();
     void pumpBody();
+    // A refused answer's body is read to its end and dropped, so the connection it came on
+    // stays usable for the next request; a long one is cut off.
+    void drainRefused();
     void onFinished();
     void endRead();
     void onWriterDone(bool ok);
@@ -94,6 +97,8 @@ private:
     QString m_type;
     QString m_responseType;
     QString m_failure;
+    QString m_refusal; // why the answer is refused; the transfer fails once its body is read
+    qint64 m_drained = 0;
     bool m_started = false;
     bool m_ended = false;
     bool m_completed = false;
@@ -101,6 +106,7 @@ private:
     bool m_createdPlaceholder = false;
     bool m_answered = false;
     bool m_decoded = false; // the body came with a content coding
+    bool m_askedAgain = false; // the request went out a second time after a close unanswered
     double m_lastActivity = 0.0;
 
     QPointer<QNetworkReply> m_reply;

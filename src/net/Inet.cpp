@@ -141,6 +141,9 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
 
     QNetworkAccessManager& network = accessFor();
     const QByteArray verb = operation.trimmed().toUpper().toLatin1();
+    m_request = request;
+    m_verb = verb;
+    m_askedAgain = false;
     QNetworkReply* reply = nullptr;
     if (verb.isEmpty() || verb == "GET") {
         reply = network.get(request);
@@ -234,6 +237,9 @@ void Inet::onFinished()
     if (m_cancelled) {
         return;
     }
+    if (askAgain()) {
+        return;
+    }
     const QNetworkReply::NetworkError error = m_reply->error();
     m_error = error;
     TransferFacts facts = TransferFacts::of(*m_reply);
@@ -247,6 +253,23 @@ void Inet::onFinished()
     }
     raiseState(ResponseReceived);
     raiseState(ResponseCompleted);
+}
+
+bool Inet::askAgain()
+{
+    TransferFacts facts = TransferFacts::of(*m_reply);
+    facts.received = m_received + m_reply->bytesAvailable();
+    const bool idempotent = m_verb.isEmpty() || m_verb == "GET" || m_verb == "HEAD";
+    if (m_askedAgain || !idempotent || !facts.closedBeforeAnswer()) {
+        return false;
+    }
+    m_askedAgain = true;
+    qCDebug(lcNetwork) << "asking again after a close without answer" << m_url;
+    discardReply();
+    m_ended = false;
+    QNetworkAccessManager& network = accessFor();
+    attach(m_verb == "HEAD" ? network.head(m_request) : network.get(m_request));
+    return true;
 }
 
 void Inet::raiseState(int state)

@@ -116,6 +116,8 @@ private:
     void onMetaData();
     void onFinished();
     void discardReply();
+    // Sends the last GET or HEAD once more after its connection closed without an answer.
+    bool askAgain();
     bool isFollowedRedirect() const;
     // Waits a slice for more of the body; false once the stall limit has ended the request.
     bool waitForBody();
@@ -135,6 +137,9 @@ private:
     qsizetype m_heldPos = 0;
     quint64 m_generation = 0;
     QString m_url;
+    QNetworkRequest m_request;
+    QByteArray m_verb;
+    bool m_askedAgain = false;
     bool m_headersReady = false;
     bool m_ended = false;
     bool m_cancelled = false;

@@ -43,6 +43,13 @@ struct TransferFacts {
 
     // Status, reason phrase, error and announced length of a reply, as far as it got.
     static TransferFacts of(const QNetworkReply& reply);
+    // The connection closed before any answer came. A server that closes right after a short
+    // answer can be seen this way by the client even though the answer was sent, so such a
+    // request is worth asking once more before it counts as unanswered.
+    bool closedBeforeAnswer() const
+    {
+        return error == QNetworkReply::RemoteHostClosedError && status == 0 && received == 0;
+    }
 };
 
 // Whether a transfer delivered the server's whole answer, and if not, why: the one rule every

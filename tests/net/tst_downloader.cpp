@@ -228,28 +228,39 @@ void TestDownloader::outcomes_data()
     QTest::addColumn<qint64>("max"); // BytesMax of the last progress report
     QTest::addColumn<qint64>("lastRead"); // -1: no progress report
     QTest::addColumn<QByteArray>("content"); // of the target, when it completes
+    // How often the server is asked; a negative count -n: n times or more, as the network
+    // layer may ask again by itself after a close.
+    QTest::addColumn<int>("requests");
 
     const QByteArray paper = sample::samplePdf(u"Sample paper"_s, 20000);
     const qint64 paperSize = paper.size();
     QTest::newRow("content length")
-        << u"/dl/paper.pdf"_s << QString() << paperSize << paperSize << paper;
+        << u"/dl/paper.pdf"_s << QString() << paperSize << paperSize << paper << 1;
     QTest::newRow("followed redirect")
-        << u"/dl/moved.pdf"_s << QString() << paperSize << paperSize << paper;
+        << u"/dl/moved.pdf"_s << QString() << paperSize << paperSize << paper << 1;
     // One request; the last report counts the body in 16-bit units.
     const QByteArray unsizedPaper = sample::samplePdf(u"Unsized parallel paper"_s, 12345);
-    QTest::newRow("no content length")
-        << u"/dl2/nolength.pdf"_s << QString() << qint64(12344) << qint64(12344) << unsizedPaper;
+    QTest::newRow("no content length") << u"/dl2/nolength.pdf"_s << QString() << qint64(12344)
+                                       << qint64(12344) << unsizedPaper << 1;
     QTest::newRow("empty body") << u"/dl2/empty"_s << u"下载失败：服务器返回的内容为空"_s
-                                << qint64(0) << qint64(0) << QByteArray();
+                                << qint64(0) << qint64(0) << QByteArray() << 1;
     const qint64 cutLength = sample::samplePdf(u"Cut at 97"_s, 20000).size();
     QTest::newRow("body cut at 97 %") << u"/dl2/cut.pdf"_s << u"下载不完整"_s << cutLength
-                                      << cutLength * 97 / 100 << QByteArray();
+                                      << cutLength * 97 / 100 << QByteArray() << 1;
     // An answer whose status says no is no file, whatever its body.
     QTest::newRow("error status with a page")
         << u"/dl2/notfound.html"_s << u"下载失败：404 Not Found"_s << qint64(0) << qint64(-1)
-        << QByteArray();
+        << QByteArray() << 1;
+    // A server may close a connection without an answer once; it is asked once more.
+    const QByteArray parallelPaper = sample::samplePdf(u"Parallel paper"_s, 3000);
+    QTest::newRow("closed once without an answer")
+        << u"/dl2/closed-once.pdf"_s << QString() << qint64(parallelPaper.size())
+        << qint64(parallelPaper.size()) << parallelPaper << -2;
+    QTest::newRow("always closed without an answer")
+        << u"/dl2/closed.pdf"_s << u"服务器无响应"_s << qint64(0) << qint64(-1) << QByteArray()
+        << -2;
     QTest::newRow("refused connection")
-        << QString() << u"连接失败"_s << qint64(0) << qint64(-1) << QByteArray();
+        << QString() << u"连接失败"_s << qint64(0) << qint64(-1) << QByteArray() << 1;
 }
 
 void TestDownloader::outcomes()
@@ -259,6 +270,7 @@ void TestDownloader::outcomes()
     QFETCH(qint64, max);
     QFETCH(qint64, lastRead);
     QFETCH(QByteArray, content);
+    QFETCH(int, requests);
 
     Fixture f;
     const QString url =
@@ -289,7 +301,11 @@ void TestDownloader::outcomes()
     }
     if (!path.isEmpty()) {
         const QList<sample::Request> seen = f.site.requestsFor(path);
-        QCOMPARE(seen.size(), 1);
+        if (requests > 0) {
+            QCOMPARE(seen.size(), requests);
+        } else {
+            QVERIFY2(seen.size() >= -requests, qPrintable(QString::number(seen.size())));
+        }
         QVERIFY(!seen.first().hasHeader("Referer"));
     }
 }

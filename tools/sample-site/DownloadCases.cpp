@@ -3,6 +3,8 @@
 
 #include <QStringEncoder>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 // The responses the download manager must survive, all under /dl/: files with and without a
@@ -10,7 +12,8 @@ using namespace Qt::StringLiterals;
 // server that never answers, a page that echoes the request headers, and a session cookie
 // that gates a file. Under /dl2/, the cases of the parallel transfers: small files and error
 // pages around the size below which a body is checked for an error page, a body cut at 97 %,
-// a page in GB18030, and slow or silent servers that keep a slot busy.
+// a page in GB18030, connections closed without an answer, and slow or silent servers that keep a
+// slot busy.
 
 namespace sample {
 
@@ -98,6 +101,17 @@ void registerParallelCases(SampleServer& server)
         Response response;
         response.delivery = Response::Delivery::NeverAnswer;
         return response;
+    });
+    // A connection closed before any answer: always, or only the first time it is asked.
+    server.route(u"/dl2/closed.pdf"_s, [](const Request&) {
+        return delivered(Response::bytes(QByteArray(), "application/pdf"), Response::Delivery::Raw);
+    });
+    server.route(u"/dl2/closed-once.pdf"_s, [asked = std::make_shared<int>(0)](const Request&) {
+        if ((*asked)++ == 0) {
+            return delivered(Response::bytes(QByteArray(), "application/pdf"),
+                             Response::Delivery::Raw);
+        }
+        return Response::bytes(samplePdf(u"Parallel paper"_s, 3000), "application/pdf");
     });
     // About five seconds, for stopping transfers that are under way.
     server.route(u"/dl2/slow.pdf"_s, [](const Request&) {

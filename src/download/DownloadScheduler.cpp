@@ -23,6 +23,9 @@ DownloadScheduler::DownloadScheduler(DownloadList& list, Inet& inet, SharedSetti
     , m_namer(list, [this](const QString& path) { return m_method2 && m_method2->holdsPath(path); })
     , m_method1(list, inet, shared, clock, pump, m_namer, *this)
 {
+    m_refill.setSingleShot(true);
+    m_refill.setTimerType(Qt::PreciseTimer);
+    connect(&m_refill, &QTimer::timeout, this, &DownloadScheduler::schedulerTick);
     reset();
 }
 
@@ -53,7 +56,32 @@ void DownloadScheduler::setTimerDownEnabled(bool enabled)
         return;
     }
     m_timerDown = enabled;
+    if (enabled) {
+        requestRefill();
+    } else {
+        m_refill.stop(); // a stop leaves no start behind
+    }
     emit timerDownChanged(enabled);
+}
+
+bool DownloadScheduler::intervalPassed() const
+{
+    return m_interval == 0 || std::abs(m_clock.seconds() - m_lastDoneTime) > m_interval;
+}
+
+void DownloadScheduler::requestRefill()
+{
+    if (!m_timerDown) {
+        return;
+    }
+    int delayMs = 0;
+    if (!intervalPassed()) {
+        const double wait = m_lastDoneTime + m_interval - m_clock.seconds();
+        delayMs = qBound(0, static_cast<int>(std::ceil(wait * 1000.0)) + 1, kMaxInterval * 1000);
+    }
+    if (!m_refill.isActive() || m_refill.remainingTime() > delayMs) {
+        m_refill.start(delayMs);
+    }
 }
 
 void DownloadScheduler::setInterval(int seconds) { m_interval = qBound(0, seconds, kMaxInterval); }
@@ -179,7 +207,7 @@ void DownloadScheduler::schedulerTick()
         setTimerDownEnabled(false);
         return;
     }
-    if (std::abs(m_clock.seconds() - m_lastDoneTime) <= m_interval) {
+    if (!intervalPassed()) {
         return;
     }
     if (method() == 1) {
@@ -202,6 +230,7 @@ void DownloadScheduler::startMethod1()
     setSlotItem(1, key);
     qCDebug(lcTransfers) << "method 1 starts" << key << "into" << path;
     m_method1.Inet下载当前文件(key, path, key);
+    requestRefill(); // the next item as soon as the interval allows
 }
 
 void DownloadScheduler::fillSlots()

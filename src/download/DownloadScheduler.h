@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 
@@ -78,6 +79,11 @@ public:
     // Timer_Down, every second while it is on (the tick does nothing while it is off). A
     // method-1 transfer runs inside the tick and serves the window meanwhile, so ticks and
     // commands arrive while it runs.
+    //
+    // Between the ticks the scheduler runs the same tick by itself as soon as the interval
+    // allows a start: when Timer_Down goes on and when a transfer ends (interval 0: in the next
+    // turn of the event loop; interval N: once N seconds have passed since LastDoneTime), so
+    // no second is lost waiting for the next whole tick.
     void schedulerTick();
     // Timer1, every second while the window is open.
     void supervisorTick();
@@ -121,6 +127,7 @@ public:
     // Monotonic clock reading of the last finished transfer of either method.
     double LastDoneTime() const { return m_lastDoneTime; }
     void markTransferDone() override;
+    void transferEnded() override { requestRefill(); }
     // The key of the item slot k (1 to 11) serves; method 1 uses slot 1.
     QString slotItem(int slot) const;
     void setSlotItem(int slot, const QString& key);
@@ -168,6 +175,10 @@ signals:
 
 private:
     void storeSameNamePolicy();
+    // Whether the interval since the last finished transfer allows a start now.
+    bool intervalPassed() const;
+    // Runs the scheduler tick once the interval allows a start, if Timer_Down is still on.
+    void requestRefill();
     void startMethod1();
     void fillSlots();
     void requeueGuarded(RequeueSelector selector);
@@ -185,6 +196,7 @@ private:
     Method1Transfer m_method1;
 
     bool m_timerDown = false;
+    QTimer m_refill; // single shot: the tick run between the ticks
     int m_interval = 0;
     bool m_autoStart = false;
     bool m_autoRedownload = false;

@@ -102,6 +102,7 @@ void Method2Slots::onError(int slot)
                         << (instance ? instance->failureReason() : QString());
     m_list.fail(rowOf(slot), instance ? instance->failureReason() : QString());
     destroy(slot);
+    m_host.transferEnded();
 }
 
 void Method2Slots::onComplete(int slot, const QString& saveFile)
@@ -125,6 +126,7 @@ void Method2Slots::onComplete(int slot, const QString& saveFile)
         destroy(slot);
     }
     m_host.markTransferDone();
+    m_host.transferEnded();
 }
 
 void Method2Slots::runWatchdog()
@@ -146,6 +148,7 @@ void Method2Slots::runWatchdog()
         qCInfo(lcTransfers) << "slot" << slot << "silent for two minutes" << key;
         destroy(slot);
         list.fail(key, reason);
+        m_host.transferEnded();
     }
 }
 

@@ -12,6 +12,9 @@ public:
     virtual void setTransferBusy(bool busy) = 0;
     // A transfer finished now; the interval before the next start counts from here.
     virtual void markTransferDone() = 0;
+    // A transfer ended, whichever way, and its slot is free: the next may start as soon as the
+    // interval allows.
+    virtual void transferEnded() = 0;
     // Status-bar panels 1 to 4.
     virtual void setPanelText(int panel, const QString& text) = 0;
 };

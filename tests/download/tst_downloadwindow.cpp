@@ -127,6 +127,7 @@ private slots:
     void close_data();
     void close();
     void closeRefusedKeepsRunning();
+    void closeDuringTransfer_data();
     void closeDuringTransfer();
     void geometry();
     void geometryRules();
@@ -399,7 +400,8 @@ void TestDownloadWindow::controlsDriveScheduler()
 }
 
 // The window's scheduler runs method 2 through its slots: at six threads one tick starts six
-// items, and every slot is free again once the files are there.
+// items, a slot that frees takes the seventh at once without a tick, and every slot is free
+// again once the files are there.
 void TestDownloadWindow::methodTwoDownloadsInSlots()
 {
     sample::SampleSite site;
@@ -421,11 +423,8 @@ void TestDownloadWindow::methodTwoDownloadsInSlots()
     w->scheduler().supervisorTick();
     QVERIFY(w->scheduler().TransferBusy());
 
-    QTRY_COMPARE(w->downloadList().countInState(DownloadState::Completed), 6);
+    QTRY_COMPARE(w->downloadList().countInState(DownloadState::Completed), 7);
     QCOMPARE(w->scheduler().CountDownloaders(), 1);
-    rig.ctx.clock.advance(1);
-    w->scheduler().schedulerTick();
-    QTRY_COMPARE(w->downloadList().state(keys.last()), DownloadState::Completed);
     for (int i = 1; i <= 7; ++i) {
         QCOMPARE(QFileInfo(rig.folder + u"paper%1.pdf"_s.arg(i)).size(), 3000);
     }
@@ -608,10 +607,19 @@ void TestDownloadWindow::closeRefusedKeepsRunning()
     QCOMPARE(rig.session.list().rowCount(), 0);
 }
 
-// Closed from inside a running transfer (which serves the window): the transfer cancels
-// and the window goes only after the tick it runs in has returned.
+void TestDownloadWindow::closeDuringTransfer_data()
+{
+    QTest::addColumn<bool>("windowTick");
+    QTest::newRow("inside the window's tick") << true;
+    QTest::newRow("started between the ticks") << false;
+}
+
+// Closed from inside a running transfer (which serves the window): the transfer cancels. Run
+// by the window's own tick, the window goes only after that tick has returned; started by the
+// scheduler between the ticks, nothing of the window is in use and it goes at once.
 void TestDownloadWindow::closeDuringTransfer()
 {
+    QFETCH(bool, windowTick);
     WindowRig rig;
     sample::SampleSite site;
     QVERIFY(site.listen());
@@ -631,12 +639,17 @@ void TestDownloadWindow::closeDuringTransfer()
             aliveAfterClose = !rig.window.isNull();
         }
     };
+    if (windowTick) {
+        // An interval that has not passed at the start puts the scheduler's own start a
+        // second away; the fake clock then passes it for the window's next tick.
+        w->Combo2->setCurrentIndex(1);
+        w->Timer_Down->setInterval(1);
+    }
     w->Command4_Click();
-    w->Timer_Down->setInterval(1);
-    rig.ctx.clock.advance(1);
+    rig.ctx.clock.advance(2);
     QVERIFY(QTest::qWaitFor([&] { return closed && !rig.window; }, 10000));
     rig.ctx.pump.onPump = nullptr;
-    QVERIFY(aliveAfterClose);
+    QCOMPARE(aliveAfterClose, windowTick);
     QCOMPARE(rig.ctx.prompter.boxes.size(), 1); // asked, answered yes
     QVERIFY(!QFile::exists(rig.folder + u"stall.pdf"_s));
     QVERIFY(QDir(rig.folder).entryList(QDir::Files | QDir::Hidden).isEmpty());

@@ -57,6 +57,8 @@ private slots:
     void stopFailsRunningItemAndKeepsWaiting();
     void methodSwitchCancelsRunningTransfer();
     void parallelTransfersSeam();
+    void nextItemStartsWithoutWaitingForATick();
+    void freedSlotIsRefilledAsTheIntervalAllows();
 };
 
 void TestScheduler::intervalBetweenDownloads()
@@ -322,6 +324,62 @@ void TestScheduler::parallelTransfersSeam()
     QCOMPARE(rig.list.state(key), DownloadState::Failed);
     QCOMPARE(rig.list.item(key).sizeText(), u"下载取消"_s);
     QCOMPARE(rig.scheduler.CountDownloaders(), 1);
+}
+
+// Method 1 at interval 0: the start button and every finish start the next item in the next
+// turns of the event loop, without a tick and without the clock moving on.
+void TestScheduler::nextItemStartsWithoutWaitingForATick()
+{
+    DownloadRig rig;
+    const QString first = rig.add(u"/dl/paper.pdf"_s, u"first"_s);
+    const QString second = rig.add(u"/dl/octet.pdf"_s, u"second"_s);
+    rig.scheduler.startDownloading();
+    QTRY_COMPARE(rig.list.state(second), DownloadState::Completed);
+    QCOMPARE(rig.list.state(first), DownloadState::Completed);
+    QCOMPARE(rig.site.requests().size(), 2);
+    QCOMPARE(rig.files(), (QStringList{u"first.pdf"_s, u"second.pdf"_s}));
+}
+
+// Method 2: a freed slot takes the next item in the next turn of the event loop at interval
+// 0; at interval 5 nothing starts until five seconds after the last finish; a stop while a
+// start is pending starts nothing.
+void TestScheduler::freedSlotIsRefilledAsTheIntervalAllows()
+{
+    DownloadRig rig;
+    FakeMethod2 parallel;
+    rig.scheduler.setMethod2(&parallel);
+    rig.ctx.shared.setDownloadMethod(2);
+    rig.scheduler.setThreadCount(2);
+    for (const QString& name : {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}) {
+        rig.add(u"/dl/"_s + name + u".pdf"_s, name);
+    }
+    rig.scheduler.startDownloading();
+    QCoreApplication::processEvents();
+    QCOMPARE(parallel.starts, (QStringList{u"1 /dl/a.pdf a.pdf"_s, u"2 /dl/b.pdf b.pdf"_s}));
+    parallel.busy = 1; // slot 1 goes on, slot 2 ends
+    rig.scheduler.markTransferDone();
+    rig.scheduler.transferEnded();
+    QCoreApplication::processEvents();
+    QCOMPARE(parallel.starts.size(), 3);
+    QCOMPARE(parallel.starts.last(), u"2 /dl/c.pdf c.pdf"_s);
+
+    rig.scheduler.setInterval(5);
+    rig.scheduler.markTransferDone();
+    rig.scheduler.transferEnded();
+    QTest::qWait(20);
+    rig.ctx.clock.advance(5.0);
+    rig.scheduler.schedulerTick();
+    QCOMPARE(parallel.starts.size(), 3); // not more than five seconds
+    rig.ctx.clock.advance(0.5);
+    rig.scheduler.schedulerTick();
+    QCOMPARE(parallel.starts.last(), u"2 /dl/d.pdf d.pdf"_s);
+
+    rig.scheduler.setInterval(0);
+    rig.scheduler.transferEnded();
+    rig.scheduler.StopDownload();
+    QTest::qWait(20);
+    QCOMPARE(parallel.starts.size(), 4);
+    QCOMPARE(rig.list.state(rig.url(u"/dl/e.pdf"_s)), DownloadState::Waiting);
 }
 
 ZORV_CORE_TEST_MAIN(TestScheduler)

@@ -22,6 +22,10 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 // stays within the file system's 255 bytes.
 constexpr qsizetype kNameBytes = 100;
 
+// Written bytes are handed to the disk in steps of this size while the body still arrives, so
+// that the sync before the file takes its name finds little left to write.
+constexpr qint64 kWriteBackStep = 512 * 1024;
+
 } // namespace
 
 QByteArray PlaceholderBytes() { return QByteArray("\x01\x00", 2); }
@@ -72,6 +76,7 @@ bool StagedFile::open()
 {
     close();
     m_written = 0;
+    m_writtenBack = 0;
     m_placed = false;
     const QByteArray path = encoded(m_path);
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
@@ -105,7 +110,21 @@ bool StagedFile::write(QByteArrayView data)
         left -= done;
         m_written += done;
     }
+    startWriteBack();
     return true;
+}
+
+void StagedFile::startWriteBack()
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (m_written - m_writtenBack >= kWriteBackStep) {
+        // Starts the write-out without waiting for it; a file system that cannot do this
+        // still gets the whole sync at the end.
+        ::sync_file_range(m_descriptor, m_writtenBack, m_written - m_writtenBack,
+                          SYNC_FILE_RANGE_WRITE);
+        m_writtenBack = m_written;
+    }
+#endif
 }
 
 bool StagedFile::sync()

@@ -67,11 +67,13 @@ public:
 
 private:
     void close();
+    void startWriteBack();
     bool renameNoReplace(const QString& target, bool* conflict);
 
     QString m_path;
     int m_descriptor = -1;
     qint64 m_written = 0;
+    qint64 m_writtenBack = 0; // the bytes whose write-out has been started
     bool m_placed = false;
     int m_lastError = 0;
 };

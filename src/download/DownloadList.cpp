@@ -150,7 +150,7 @@ QString DownloadList::toolTip() { return u"双击鼠标：下载当前项或者�
 
 int DownloadList::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int DownloadList::columnCount(const QModelIndex& parent) const
@@ -160,7 +160,7 @@ int DownloadList::columnCount(const QModelIndex& parent) const
 
 QVariant DownloadList::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_items.size()) {
+    if (!index.isValid() || !shown(index.row())) {
         return {};
     }
     const DownloadItem& item = m_items.at(index.row());
@@ -214,6 +214,7 @@ Qt::ItemFlags DownloadList::flags(const QModelIndex& index) const
 
 bool DownloadList::removeRows(int row, int count, const QModelIndex& parent)
 {
+    flushPending();
     if (parent.isValid() || row < 0 || count <= 0 || row + count > m_items.size()) {
         return false;
     }
@@ -222,6 +223,7 @@ bool DownloadList::removeRows(int row, int count, const QModelIndex& parent)
         m_rowOfKey.remove(m_items.at(i).key);
     }
     m_items.remove(row, count);
+    m_shown -= count;
     reindexFrom(row);
     endRemoveRows();
     return true;
@@ -229,6 +231,7 @@ bool DownloadList::removeRows(int row, int count, const QModelIndex& parent)
 
 void DownloadList::sort(int column, Qt::SortOrder order)
 {
+    flushPending();
     if (column < 0 || column >= ColumnCount || m_items.size() < 2) {
         return;
     }
@@ -254,6 +257,7 @@ bool DownloadList::reorder(const QList<int>& oldRows)
 
 bool DownloadList::reorderRows(const QList<int>& oldRows, LayoutChangeHint hint)
 {
+    flushPending();
     if (oldRows.size() != m_items.size()) {
         return false;
     }
@@ -304,12 +308,39 @@ bool DownloadList::appendItem(const DownloadItem& item)
         return false;
     }
     const int row = static_cast<int>(m_items.size());
-    beginInsertRows(QModelIndex(), row, row);
     m_items.append(item);
     m_rowOfKey.insert(item.key, row);
-    endInsertRows();
+    if (m_batchDepth == 0) {
+        flushPending();
+    }
     return true;
 }
+
+void DownloadList::flushPending()
+{
+    const int all = static_cast<int>(m_items.size());
+    if (m_shown >= all) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_shown, all - 1);
+    m_shown = all;
+    endInsertRows();
+}
+
+DownloadList::Batch::Batch(DownloadList& list)
+    : m_list(list)
+{
+    ++m_list.m_batchDepth;
+}
+
+DownloadList::Batch::~Batch()
+{
+    if (--m_list.m_batchDepth == 0) {
+        m_list.flushPending();
+    }
+}
+
+void DownloadList::Batch::flush() { m_list.flushPending(); }
 
 QString DownloadList::keyAt(int row) const
 {
@@ -343,6 +374,7 @@ int DownloadList::removeRowsWhere(const std::function<bool(const DownloadItem&)>
     // Above this many runs, one reset costs less than removals that each renumber the rows
     // after them and each make the views relayout.
     constexpr qsizetype kMostRuns = 64;
+    flushPending();
     QList<QPair<int, int>> runs; // first row, row count
     int removed = 0;
     for (int row = 0; row < m_items.size(); ++row) {
@@ -371,6 +403,7 @@ int DownloadList::removeRowsWhere(const std::function<bool(const DownloadItem&)>
         }
     }
     m_items = std::move(kept);
+    m_shown = static_cast<int>(m_items.size());
     m_rowOfKey.clear();
     reindexFrom(0);
     endResetModel();
@@ -385,6 +418,7 @@ void DownloadList::clear()
     beginResetModel();
     m_items.clear();
     m_rowOfKey.clear();
+    m_shown = 0;
     endResetModel();
 }
 
@@ -396,7 +430,9 @@ void DownloadList::changeRow(const QString& key, int firstColumn, int lastColumn
         return;
     }
     change(m_items[row]);
-    emit dataChanged(index(row, firstColumn), index(row, lastColumn));
+    if (shown(row)) {
+        emit dataChanged(index(row, firstColumn), index(row, lastColumn));
+    }
 }
 
 void DownloadList::setText(const QString& key, const QString& text)
@@ -565,7 +601,10 @@ void DownloadList::emitRowRuns(const QList<int>& sortedRows)
         while (j + 1 < sortedRows.size() && sortedRows.at(j + 1) == sortedRows.at(j) + 1) {
             ++j;
         }
-        emit dataChanged(index(sortedRows.at(i), 0), index(sortedRows.at(j), ColumnCount - 1));
+        if (shown(sortedRows.at(i))) {
+            const int last = qMin(sortedRows.at(j), m_shown - 1);
+            emit dataChanged(index(sortedRows.at(i), 0), index(last, ColumnCount - 1));
+        }
         i = j + 1;
     }
 }

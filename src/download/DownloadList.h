@@ -152,7 +152,26 @@ public:
     QString statusCountsText() const;
     int countInState(DownloadState state) const;
 
+    // While a batch is open, added rows are in the list (found by key, changed, counted) but
+    // reach the views together, when the batch is flushed or the outermost one closes: ten
+    // thousand items handed over are a few insertions, not ten thousand. Removing, sorting or
+    // clearing rows flushes first.
+    class Batch {
+    public:
+        explicit Batch(DownloadList& list);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Shows the rows added so far now (before the window is served, say).
+        void flush();
+
+    private:
+        DownloadList& m_list;
+    };
+
 private:
+    void flushPending();
+    bool shown(int row) const { return row < m_shown; }
     bool reorderRows(const QList<int>& oldRows, LayoutChangeHint hint);
     void changeRow(const QString& key, int firstColumn, int lastColumn,
                    const std::function<void(DownloadItem&)>& change);
@@ -162,4 +181,6 @@ private:
 
     QList<DownloadItem> m_items;
     QHash<QString, int> m_rowOfKey;
+    int m_shown = 0; // the rows the views know of: all but those of an open batch
+    int m_batchDepth = 0;
 };

@@ -10,4 +10,9 @@ public:
     // Runs events for up to the given milliseconds, returning early when one arrives. Loops
     // that only wait for something to happen use it instead of spinning on pump().
     virtual void wait(int maxMilliseconds) = 0;
+    // For loops of many short steps (thousands of entries): whether it is time to let the
+    // events run again. The real pump says so once kStepMs have passed since they last ran,
+    // so that such a loop neither freezes the window nor spends its time repainting it.
+    virtual bool due() const { return true; }
+    static constexpr int kStepMs = 20;
 };

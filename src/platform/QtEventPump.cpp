@@ -9,7 +9,10 @@ void QtEventPump::pump()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_lastRun.start();
 }
+
+bool QtEventPump::due() const { return !m_lastRun.isValid() || m_lastRun.elapsed() >= kStepMs; }
 
 void QtEventPump::wait(int maxMilliseconds)
 {
@@ -24,4 +27,5 @@ void QtEventPump::wait(int maxMilliseconds)
     bound.start(qMax(0, maxMilliseconds));
     QCoreApplication::sendPostedEvents();
     dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    m_lastRun.start();
 }

@@ -38,6 +38,11 @@ bool ArticleList::setAnalysisStatus(int row, const QString& status)
         return false;
     }
     m_rows[row].analysisStatus = status;
+    if (m_batchDepth > 0) {
+        m_changedFirst = m_changedFirst < 0 ? row : qMin(m_changedFirst, row);
+        m_changedLast = qMax(m_changedLast, row);
+        return true;
+    }
     const QModelIndex cell = index(row, AnalysisStatusColumn);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
     return true;
@@ -76,6 +81,8 @@ void ArticleList::clear()
     m_rows.clear();
     m_pending.clear();
     m_index.clear();
+    m_changedFirst = -1;
+    m_changedLast = -1;
     endResetModel();
 }
 
@@ -110,8 +117,19 @@ ArticleList::Batch::~Batch()
     }
 }
 
+void ArticleList::Batch::flush() { m_list.flushPending(); }
+
 void ArticleList::flushPending()
 {
+    if (m_changedFirst >= 0) {
+        const int last = qMin(m_changedLast, count() - 1);
+        if (m_changedFirst <= last) {
+            emit dataChanged(index(m_changedFirst, AnalysisStatusColumn),
+                             index(last, AnalysisStatusColumn), {Qt::DisplayRole});
+        }
+        m_changedFirst = -1;
+        m_changedLast = -1;
+    }
     if (m_pending.isEmpty()) {
         return;
     }

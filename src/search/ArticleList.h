@@ -55,13 +55,16 @@ public:
     static QString columnCaption(int column);
 
     // While a batch is open, appended rows are collected and reach the views at once when the
-    // outermost batch closes: a page of thousands of titles is one insertion.
+    // outermost batch closes or the batch is flushed: a page of thousands of titles is one
+    // insertion. Analysis states set meanwhile reach the views the same way, as one change.
     class Batch {
     public:
         explicit Batch(ArticleList& list);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
+        // Shows what the batch holds so far now (before the window is served, say).
+        void flush();
 
     private:
         ArticleList& m_list;
@@ -83,4 +86,6 @@ private:
     QList<ArticleEntry> m_pending;
     QHash<QString, int> m_index; // key -> row, pending rows included
     int m_batchDepth = 0;
+    int m_changedFirst = -1; // the rows whose analysis state changed within the batch
+    int m_changedLast = -1;
 };

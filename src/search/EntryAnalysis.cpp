@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/SharedSettings.h"
+#include "download/DownloadList.h"
 #include "download/DownloadSession.h"
 #include "platform/EventPump.h"
 #include "search/ArticleList.h"
@@ -67,11 +68,19 @@ void EntryAnalysis::analyseRows(AnalysisSelection selection, const QSet<QString>
                                 int& succeeded)
 {
     ArticleList& list = m_session.articles();
+    // The states and the handed-over items reach the views in batches, each time before the
+    // window is served: one change per batch instead of one per entry.
+    ArticleList::Batch states(list);
+    DownloadList::Batch handed(m_downloads.list());
+    EventPump& pump = m_app.pump;
     const int rows = list.count();
     for (int row = 0; row < rows && row < list.count(); ++row) {
         // A copy: the events that run after the entry may change the list.
         const ArticleEntry entry = list.entry(row);
-        m_view.showProgress(progressText(row + 1, rows, entry.title));
+        const bool serve = pump.due();
+        if (serve) {
+            m_view.showProgress(progressText(row + 1, rows, entry.title));
+        }
         bool taken = false;
         switch (selection) {
         case AnalysisSelection::Unanalysed:
@@ -91,16 +100,20 @@ void EntryAnalysis::analyseRows(AnalysisSelection selection, const QSet<QString>
             if (!entry.analysisStatus.isEmpty()) {
                 list.setAnalysisStatus(row, QString());
             }
-            const bool handed = AnalyseEntry(entry);
-            if (handed) {
+            const bool handedOver = AnalyseEntry(entry);
+            if (handedOver) {
                 ++succeeded;
             }
             list.setAnalysisStatus(list.rowOfKey(entry.key),
-                                   handed ? succeededStatus() : failedStatus());
+                                   handedOver ? succeededStatus() : failedStatus());
         } else if (selection != AnalysisSelection::Selected) {
             continue;
         }
-        m_app.pump.pump();
+        if (serve || pump.due()) {
+            states.flush();
+            handed.flush();
+            pump.pump();
+        }
         if (m_session.StopAnalysis) {
             break;
         }

@@ -51,6 +51,7 @@ private slots:
     void requeue();
     void requeueSignalsMergedRuns();
     void sortByNumbers();
+    void batchShowsAddedRowsTogether();
     void stateIcons();
 };
 
@@ -196,6 +197,43 @@ void TestDownloadList::requeueSignalsMergedRuns()
     QCOMPARE(spy.at(0).at(1).toModelIndex().row(), 1);
     QCOMPARE(spy.at(1).at(0).toModelIndex().row(), 3);
     QCOMPARE(spy.at(1).at(1).toModelIndex().row(), 3);
+}
+
+void TestDownloadList::batchShowsAddedRowsTogether()
+{
+    DownloadList list;
+    list.addItem(keyOf(u"a"_s), u"a"_s, u"pdf"_s, u"/f/"_s, QString());
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    {
+        DownloadList::Batch batch(list);
+        QVERIFY(list.addItem(keyOf(u"b"_s), u"b"_s, u"pdf"_s, u"/f/"_s, QString()));
+        QVERIFY(list.addItem(keyOf(u"c"_s), u"c"_s, u"pdf"_s, u"/f/"_s, QString()));
+        QVERIFY(!list.addItem(keyOf(u"b"_s), u"b again"_s, u"pdf"_s, u"/f/"_s, QString()));
+        // In the list for everything that asks by key, not yet in the views.
+        QCOMPARE(list.rowCount(), 1);
+        QVERIFY(inserted.isEmpty());
+        QVERIFY(list.contains(keyOf(u"c"_s)));
+        list.setState(keyOf(u"c"_s), DownloadState::Failed);
+        QCOMPARE(list.state(keyOf(u"c"_s)), DownloadState::Failed);
+        QVERIFY(changed.isEmpty()); // no change announced for a row the views do not know
+        QCOMPARE(list.countInState(DownloadState::Waiting), 2);
+        batch.flush();
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 1);
+        QCOMPARE(inserted.first().at(2).toInt(), 2);
+        QCOMPARE(list.index(2, DownloadList::Name).data(DownloadList::StateRole).toInt(),
+                 static_cast<int>(DownloadState::Failed));
+        // Removing rows shows the pending ones first, so the views never miss a row.
+        list.addItem(keyOf(u"d"_s), u"d"_s, u"pdf"_s, u"/f/"_s, QString());
+        QVERIFY(list.removeItem(keyOf(u"b"_s)));
+        QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(list.keys(), (QStringList{keyOf(u"a"_s), keyOf(u"c"_s), keyOf(u"d"_s)}));
+        list.addItem(keyOf(u"e"_s), u"e"_s, u"pdf"_s, u"/f/"_s, QString());
+    }
+    QCOMPARE(list.rowCount(), 4);
+    QCOMPARE(inserted.size(), 3);
+    QCOMPARE(list.rowOf(keyOf(u"e"_s)), 3);
 }
 
 void TestDownloadList::sortByNumbers()

@@ -10,6 +10,7 @@
 #include "search/SearchSession.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 #include <QNetworkAccessManager>
 
@@ -125,6 +126,7 @@ private slots:
     void everyRowIsShownAndTheWindowComesForward();
     void analyseFailedTwice();
     void stopKeepsTheLaterRows();
+    void longListIsServedInBatches();
     void chooser_data();
     void chooser();
     void emptyListReportsNothing();
@@ -327,6 +329,47 @@ void TestAnalysis::stopKeepsTheLaterRows()
     QCOMPARE(rig.view.summary, u"本次分析成功：1条"_s);
     QVERIFY(rig.session.StopAnalysis);
     QCOMPARE(rig.window.shown, 1);
+}
+
+void TestAnalysis::longListIsServedInBatches()
+{
+    AnalysisRig rig;
+    constexpr int kEntries = 1000;
+    {
+        const ArticleList::Batch batch(rig.session.articles());
+        for (int i = 0; i < kEntries; ++i) {
+            rig.add(u"T%1"_s.arg(i), u"/content/1/1/%1"_s.arg(i + 1));
+        }
+    }
+    rig.ctx.pump.dueEvery = 50;
+    QSignalSpy handed(&rig.window.list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy states(&rig.session.articles(), &QAbstractItemModel::dataChanged);
+    int pumps = 0;
+    int shownAtPumps = 0;
+    rig.ctx.pump.onPump = [&] {
+        ++pumps;
+        // Whenever the window is served, it shows every entry analysed so far.
+        shownAtPumps = rig.window.list.rowCount();
+        QCOMPARE(rig.window.list.rowCount(), rig.window.list.keys().size());
+    };
+    QCOMPARE(rig.analysis.AnalyseAll(), kEntries);
+    QCOMPARE(rig.window.list.rowCount(), kEntries);
+    QVERIFY2(pumps > 5 && pumps < 60, qPrintable(QString::number(pumps)));
+    QVERIFY(shownAtPumps > 0);
+    // One insertion and one state change per batch, not one per entry.
+    QVERIFY2(handed.size() <= pumps + 1, qPrintable(QString::number(handed.size())));
+    QVERIFY2(states.size() <= 2 * (pumps + 1), qPrintable(QString::number(states.size())));
+    QVERIFY(rig.view.texts.size() < 70);
+    QCOMPARE(rig.statuses().count(kOk), kEntries);
+
+    // A stop pressed while the window is served ends the run at the next entry.
+    rig.ctx.pump.onPump = [&] { rig.session.StopAnalysis = true; };
+    const int before = rig.window.list.rowCount();
+    rig.window.list.clear();
+    QCOMPARE(before, kEntries);
+    const int again = rig.analysis.AnalyseAll();
+    QVERIFY2(again >= 1 && again <= 60, qPrintable(QString::number(again)));
+    QCOMPARE(rig.window.list.rowCount(), again);
 }
 
 void TestAnalysis::chooser_data()

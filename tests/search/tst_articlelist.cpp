@@ -108,6 +108,26 @@ void TestArticleList::batchInsertsOnce()
     QCOMPARE(inserted.first().at(2).toInt(), 2);
     QCOMPARE(keys(list), (QStringList{u"k0"_s, u"k1"_s, u"k2"_s}));
     QCOMPARE(list.rowOfKey(u"k2"_s), 2);
+
+    // Analysis states set within a batch are one change over the rows they touched, at the
+    // flush; a flush shows what the batch holds so far.
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    {
+        ArticleList::Batch batch(list);
+        list.setAnalysisStatus(2, u"成功"_s);
+        list.setAnalysisStatus(1, u"分析失败"_s);
+        QVERIFY(list.加入LV1(u"d"_s, u"k3"_s, kPage, u"pdf"_s, QString(), u"USA"_s));
+        QVERIFY(changed.isEmpty());
+        QCOMPARE(list.index(2, ArticleList::AnalysisStatusColumn).data().toString(), u"成功"_s);
+        batch.flush();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 2);
+        QCOMPARE(list.rowCount(), 4);
+        list.setAnalysisStatus(3, u"成功"_s);
+    }
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 3);
 }
 
 void TestArticleList::removeIfKeepsTheKeyIndex()

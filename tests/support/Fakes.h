@@ -47,7 +47,11 @@ public:
     }
     void pump() override;
     void wait(int maxMilliseconds) override;
+    // Due every dueEvery-th time it is asked (1: always), as the real pump is due every few
+    // milliseconds of work.
+    bool due() const override { return dueEvery <= 1 || ++m_dueAsked % dueEvery == 0; }
     void setStep(double seconds) { m_step = seconds; }
+    int dueEvery = 1;
     // Called on every pump and wait, after the events ran.
     std::function<void()> onPump;
     int pumps = 0;
@@ -55,6 +59,7 @@ public:
 private:
     FakeClock* m_clock;
     double m_step;
+    mutable int m_dueAsked = 0;
 };
 
 // Records every box; answers questions and inputs from scripted queues.

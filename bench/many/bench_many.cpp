@@ -142,8 +142,8 @@ bool runPeerClient(const Run& run, Figures& figures)
     if (run.method == 2) {
         ok = bench::runPeer(u"aria2c"_s,
                             {u"-q"_s, u"-j"_s, QString::number(run.threads), u"-x1"_s, u"-s1"_s,
-                             u"--allow-overwrite=true"_s, u"--auto-file-renaming=false"_s,
-                             u"-d"_s, folder, u"-i"_s, listFile},
+                             u"--allow-overwrite=true"_s, u"--auto-file-renaming=false"_s, u"-d"_s,
+                             folder, u"-i"_s, listFile},
                             run.folder, figures);
     } else {
         ok = bench::runPeer(u"wget"_s, {u"-q"_s, u"-P"_s, folder, u"-i"_s, listFile}, run.folder,
@@ -176,8 +176,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption methodOption(u"method"_s, u"1 (peer wget) or 2 (peer aria2c)."_s,
                                           u"n"_s, u"2"_s);
     const QCommandLineOption threadsOption(u"threads"_s, u"Method-2 threads."_s, u"n"_s, u"6"_s);
-    const QCommandLineOption urlsOption(u"urls"_s, u"A file with one URL per line."_s,
-                                        u"file"_s);
+    const QCommandLineOption urlsOption(u"urls"_s, u"A file with one URL per line."_s, u"file"_s);
     const QCommandLineOption folderOption(u"folder"_s, u"Where the copies go."_s, u"folder"_s);
     const QCommandLineOption roundsOption(u"rounds"_s, u"Turns of each (best counts)."_s, u"n"_s,
                                           u"2"_s);

@@ -17,8 +17,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,6 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using zorvtest::loadPage;
+using zorvtest::waitUntil;
 
 int intOption(const QStringList& arguments, const QString& name, int fallback)
 {
@@ -147,6 +152,56 @@ bool analyse(BrowserProfile& profile, sample::SampleSite& site, int entries, dou
     return true;
 }
 
+// The files of urls fetched through the download window (method 2, six threads, interval 0,
+// same names overwritten) as a user starts them with "开始下载".
+bool downloadThroughWindow(BrowserProfile& profile, sample::SampleSite& site, const QString& urls)
+{
+    QFile file(urls);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bench_lists: cannot read %s\n", qPrintable(urls));
+        return false;
+    }
+    const QStringList links = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    zorvtest::ProgramRig p(profile, site, zorvtest::ProgramRig::Time::Real);
+    p.ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::downloadMethod(), u"2"_s);
+    auto* d = p.ctx.forms.loadAs<fFileDownload>(u"fFileDownload"_s);
+    if (!d) {
+        return false;
+    }
+    d->show();
+    auto* threads = named<QComboBox>(d, u"Combo1"_s);
+    auto* interval = named<QComboBox>(d, u"Combo2"_s);
+    auto* overwrite = named<QRadioButton>(d, u"Option2"_s);
+    auto* start = named<QPushButton>(d, u"Command4"_s);
+    if (!threads || !interval || !overwrite || !start) {
+        return false;
+    }
+    threads->setCurrentIndex(5);
+    interval->setCurrentIndex(0);
+    overwrite->click();
+    DownloadList& list = d->downloadList();
+    QDir().mkpath(p.folder);
+    for (int i = 0; i < links.size(); ++i) {
+        list.addItem(links.at(i), u"window-%1"_s.arg(i + 1), u"pdf"_s, p.folder + u'/', QString());
+    }
+    const Measured m = measure([&] {
+        start->click();
+        waitUntil([&] { return list.检测是否下载列表完毕(); }, 600000);
+    });
+    const int completed = list.countInState(DownloadState::Completed);
+    if (completed != links.size() && list.rowCount() > 0) {
+        const DownloadItem first = list.at(0);
+        std::fprintf(stderr, "bench_lists: %d of %lld completed; the first row: state %d, %s\n",
+                     completed, static_cast<long long>(links.size()), static_cast<int>(first.state),
+                     qPrintable(first.sizeText()));
+    }
+    std::printf("  download %lld files through the window, method 2, six threads: %.3f s, "
+                "%d completed, largest timer delay %.1f ms\n",
+                static_cast<long long>(links.size()), m.seconds, completed, m.largestDelayMs);
+    std::printf("window-seconds %.3f\n", m.seconds);
+    return completed == links.size();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -160,6 +215,8 @@ int main(int argc, char* argv[])
     const int titles = intOption(arguments, u"--titles"_s, 5000);
     const int entries = intOption(arguments, u"--entries"_s, 10000);
     const int addGoal = intOption(arguments, u"--add-goal"_s, 1);
+    const qsizetype urlsAt = arguments.indexOf(u"--download-urls"_s);
+    const QString downloadUrls = urlsAt >= 0 ? arguments.value(urlsAt + 1) : QString();
 
     static QTemporaryDir folder;
     sample::SampleSite site;
@@ -175,6 +232,10 @@ int main(int argc, char* argv[])
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (entries > 0 && !analyse(profile, site, entries, 3)) {
+            status = 1;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!downloadUrls.isEmpty() && !downloadThroughWindow(profile, site, downloadUrls)) {
             status = 1;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 
 #include "download/DownloadScheduler.h"
 #include "files/FileNames.h"
+#include "files/StagedFile.h"
 #include "net/TransferVerdict.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
@@ -73,8 +74,26 @@ bool DownloadListCommands::removeWhere(const std::function<bool(const DownloadIt
     if (m_list.rowCount() == 0) {
         return false;
     }
+    forgetKeptBodies(qualifies);
     m_list.removeRowsWhere(qualifies);
     return true;
+}
+
+void DownloadListCommands::forgetKeptBodies(
+    const std::function<bool(const DownloadItem&)>& qualifies)
+{
+    // What unfinished transfers of the rows kept to go on from later is of no use once the
+    // rows are gone.
+    QHash<QString, QStringList> keysByFolder;
+    for (int row = 0; row < m_list.rowCount(); ++row) {
+        const DownloadItem& item = m_list.at(row);
+        if (item.state != DownloadState::Completed && qualifies(item)) {
+            keysByFolder[item.folder].append(item.key);
+        }
+    }
+    for (auto it = keysByFolder.cbegin(); it != keysByFolder.cend(); ++it) {
+        StagedFile::removeLeftBehind(it.key(), it.value());
+    }
 }
 
 bool DownloadListCommands::removeSelected(const QSet<QString>& selectedKeys)
@@ -105,6 +124,7 @@ bool DownloadListCommands::clearAll()
     if (!m_prompter.question(clearAllQuestion(), Prompter::Icon::None, m_owner)) {
         return false;
     }
+    forgetKeptBodies([](const DownloadItem&) { return true; });
     m_list.clear();
     return true;
 }

@@ -79,6 +79,7 @@ public:
     void OpenWithShell(const QString& path);
 
 private:
+    void forgetKeptBodies(const std::function<bool(const DownloadItem&)>& qualifies);
     bool refusedWhileRunning();
     bool removeWhere(const std::function<bool(const DownloadItem&)>& qualifies);
 

@@ -10,6 +10,7 @@
 #include "net/ContentDecoder.h"
 #include "net/HttpHelpers.h"
 #include "net/Inet.h"
+#include "net/ResumePoint.h"
 #include "net/TransferVerdict.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
@@ -207,21 +208,38 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
 
     const QString headers =
         u"Referer: "_s + (referer.isEmpty() ? SiteRoot(url) : referer) + u"\r\n"_s;
-    inet.Execute(url, u"GET"_s, QByteArray(), headers);
-    pump.pump();
+    // A body an earlier transfer of this URL left in the folder: only the rest is asked for.
+    ResumePoint resume = ResumePoint::find(list.item(key).folder, url);
+    ResumePoint::Answer resumeAnswer = ResumePoint::Answer::StartOver;
+    for (;;) {
+        QString request = headers;
+        for (const auto& [name, value] : resume.requestHeaders()) {
+            request += QString::fromLatin1(name + ": " + value + "\r\n");
+        }
+        inet.Execute(url, u"GET"_s, QByteArray(), request);
+        pump.pump();
 
-    // Measured on the monotonic clock, so a request issued just before midnight still gets
-    // its full minute.
-    const double issued = clock.seconds();
-    while (inet.StillExecuting() && clock.seconds() - issued <= kResponseWaitSeconds) {
-        pump.wait(kWaitSliceMs);
-    }
-    if (stopped(key)) {
-        return cancel(key);
-    }
-
-    if (inet.GetHeader().isEmpty()) {
-        return fail(key, noAnswerText());
+        // Measured on the monotonic clock, so a request issued just before midnight still gets
+        // its full minute.
+        const double issued = clock.seconds();
+        while (inet.StillExecuting() && clock.seconds() - issued <= kResponseWaitSeconds) {
+            pump.wait(kWaitSliceMs);
+        }
+        if (stopped(key)) {
+            return cancel(key);
+        }
+        if (inet.GetHeader().isEmpty()) {
+            return fail(key, noAnswerText());
+        }
+        resumeAnswer =
+            resume.judge(inet.facts().status, inet.GetHeader(u"Content-Range"_s).toLatin1(),
+                         inet.GetHeader(u"Content-Encoding"_s).toLatin1());
+        if (resumeAnswer != ResumePoint::Answer::AskAgain) {
+            break;
+        }
+        qCDebug(lcTransfers) << "method 1 asks again without a range" << key;
+        resume.drop();
+        inet.Cancel();
     }
     const TransferVerdict answer = TransferVerdict::judgeAnswer(inet.facts());
     if (!answer.isComplete()) {
@@ -245,9 +263,7 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
     if (!responseType.isEmpty() && !responseType.contains(u'/')) {
         list.setType(key, responseType);
     }
-    if (length >= 0) {
-        list.setProgress(key, length, std::nullopt);
-    } else {
+    if (length < 0) {
         list.setSizeNote(key, SizeNote::Unknown);
     }
     const SavePath target = m_namer.targetFor(key);
@@ -256,10 +272,27 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
     StagedFile file(target.path, url);
     Outcome outcome = Outcome::Failed;
     m_failure.clear();
-    if (!file.open()) {
+    m_keepPartial = false;
+    const bool continuing = resumeAnswer == ResumePoint::Answer::Continue;
+    const bool opened = continuing ? file.openToContinue(resume.path()) : file.open();
+    if (opened && !continuing && resume.path() != file.path()) {
+        resume.drop(); // the whole body came: what an earlier transfer kept is of no use
+    }
+    const qint64 offset = continuing ? file.size() : 0;
+    if (length >= 0) {
+        list.setProgress(key, offset + length, std::nullopt);
+    }
+    if (!opened) {
         m_failure = cannotCreateText();
     } else {
-        outcome = readBody(key, file, length, decoder);
+        if (decoder.isIdentity()) {
+            const QByteArray version =
+                ResumePoint::versionOf(inet.GetHeader(u"ETag"_s).toLatin1(),
+                                       inet.GetHeader(u"Last-Modified"_s).toLatin1());
+            m_keepPartial = !version.isEmpty()
+                && StagedFile::writeNote(file.path(), ResumePoint::note(url, version));
+        }
+        outcome = readBody(key, file, offset, length, decoder);
         if (outcome == Outcome::Completed) {
             outcome = store(key, file, target, itemType, responseType);
         }
@@ -268,6 +301,9 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
             const qint64 stored = list.item(key).storedStamp.size;
             list.setProgress(key, stored, stored);
         }
+    }
+    if (outcome != Outcome::Completed && m_keepPartial) {
+        file.keep(); // the next transfer of this row goes on from it
     }
     if (outcome == Outcome::Cancelled) {
         return cancel(key);
@@ -281,7 +317,8 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
 }
 
 Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFile& file,
-                                                   qint64 length, ContentDecoder& decoder)
+                                                   qint64 offset, qint64 length,
+                                                   ContentDecoder& decoder)
 {
     DownloadList& list = m_list;
     Inet& inet = m_inet;
@@ -294,8 +331,16 @@ Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFil
 
     StagingBuffer staged(file);
     qint64 received = 0;
-    const std::optional<qint64> size = length >= 0 ? std::optional<qint64>(length) : std::nullopt;
-    const auto showProgress = [&] { list.setProgress(key, size, received); };
+    // A body that ends early leaves what came in the file, for the next transfer to go on from.
+    const auto keepWhatCame = [&](Outcome outcome) {
+        if (m_keepPartial && !staged.flush()) {
+            m_keepPartial = false;
+        }
+        return outcome;
+    };
+    const std::optional<qint64> size =
+        length >= 0 ? std::optional<qint64>(offset + length) : std::nullopt;
+    const auto showProgress = [&] { list.setProgress(key, size, offset + received); };
     QElapsedTimer cadence;
     cadence.start();
     for (;;) {
@@ -306,7 +351,7 @@ Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFil
             pump.pump();
             cadence.restart();
             if (stopped(key)) {
-                return Outcome::Cancelled;
+                return keepWhatCame(Outcome::Cancelled);
             }
         }
         const QByteArray chunk = inet.GetChunk(Inet::kChunkSize);
@@ -319,6 +364,7 @@ Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFil
             }
             if (!staged.append(decoded)) {
                 m_failure = writeFailedText();
+                m_keepPartial = false;
                 return Outcome::Failed;
             }
         }
@@ -333,7 +379,7 @@ Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFil
             break;
         }
         if (stopped(key) && !inet.stalled()) {
-            return Outcome::Cancelled;
+            return keepWhatCame(Outcome::Cancelled);
         }
         if (chunk.isEmpty()) {
             break; // the request ended: whether the body is whole is the verdict's to say
@@ -346,12 +392,12 @@ Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFil
     if (!verdict.isComplete()) {
         showProgress();
         m_failure = verdict.reason();
-        return Outcome::Failed;
+        return keepWhatCame(Outcome::Failed);
     }
     if (length < 0) {
         // Without a length the body is counted in 16-bit units: an odd last byte does not
         // count, and a one-byte body is empty.
-        const qint64 shown = received / 2 * 2;
+        const qint64 shown = (offset + received) / 2 * 2;
         list.setProgress(key, shown, shown);
         if (shown <= 0) {
             m_failure = FailureText::emptyBody();
@@ -369,6 +415,7 @@ Method1Transfer::Outcome Method1Transfer::readBody(const QString& key, StagedFil
     }
     if (!staged.append(rest) || !staged.flush() || !file.sync()) {
         m_failure = writeFailedText();
+        m_keepPartial = false;
         return Outcome::Failed;
     }
     return Outcome::Completed;
@@ -380,6 +427,7 @@ Method1Transfer::Outcome Method1Transfer::store(const QString& key, StagedFile& 
 {
     DownloadList& list = m_list;
     const BodyVerdict body = JudgeBody(BodySample::read(file.path()), itemType, responseType);
+    m_keepPartial = false; // checked whole: kept no longer, whatever comes of it
     if (!body.accepted) {
         m_failure = body.reason;
         return Outcome::Failed;

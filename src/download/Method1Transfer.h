@@ -71,7 +71,10 @@ private:
     enum class Outcome { Completed, Failed, Cancelled };
 
     bool stopped(const QString& key) const;
-    Outcome readBody(const QString& key, StagedFile& file, qint64 length, ContentDecoder& decoder);
+    // offset: the bytes of the body kept from an earlier transfer; length: the announced length
+    // of this answer's part (-1: none).
+    Outcome readBody(const QString& key, StagedFile& file, qint64 offset, qint64 length,
+                     ContentDecoder& decoder);
     Outcome store(const QString& key, StagedFile& file, const SavePath& target,
                   const QString& itemType, const QString& responseType);
     bool fail(const QString& key, const QString& reason);
@@ -88,4 +91,5 @@ private:
     TransferHost& m_host;
     QString m_runningKey;
     QString m_failure;
+    bool m_keepPartial = false; // what reached the hidden file stays for the next transfer
 };

@@ -3,7 +3,9 @@
 #include "files/FileNames.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 
@@ -57,20 +59,149 @@ FileStamp FileStamp::of(const QString& path)
     return stamp;
 }
 
+namespace {
+
+// Tells the hidden files of different transfers in one folder apart.
+QString digestOf(const QString& folder, const QString& tag)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((folder + u'\n' + tag).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12));
+}
+
+QString notePath(const QString& stagedPath) { return stagedPath + u".note"_s; }
+
+} // namespace
+
 StagedFile::StagedFile(const QString& targetPath, const QString& tag)
 {
     const qsizetype slash = targetPath.lastIndexOf(u'/');
     const QString folder = targetPath.left(slash + 1);
     const QString name = targetPath.mid(slash + 1);
-    const QByteArray digest =
-        QCryptographicHash::hash((targetPath + u'\n' + tag).toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(8);
-    m_path = folder + u'.' + CutToUtf8Bytes(name, kNameBytes) + u'.' + QString::fromLatin1(digest)
+    m_path = folder + u'.' + CutToUtf8Bytes(name, kNameBytes) + u'.' + digestOf(folder, tag)
         + u".part"_s;
 }
 
-StagedFile::~StagedFile() { discard(); }
+StagedFile::~StagedFile()
+{
+    if (m_kept) {
+        close();
+        return;
+    }
+    discard();
+}
+
+QString StagedFile::leftBehind(const QString& folder, const QString& tag)
+{
+    QString base = folder;
+    if (!base.endsWith(u'/')) {
+        base += u'/';
+    }
+    const QString suffix = u'.' + digestOf(base, tag) + u".part"_s;
+    const QStringList found =
+        QDir(base).entryList({u".*"_s + suffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : found) {
+        struct stat info { };
+        const QString path = base + name;
+        if (::lstat(encoded(path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+            return path;
+        }
+    }
+    return QString();
+}
+
+bool StagedFile::openToContinue(const QString& leftPath)
+{
+    close();
+    m_placed = false;
+    m_writtenBack = 0;
+    const int descriptor = ::open(encoded(leftPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info { };
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)
+        || ::lseek(descriptor, 0, SEEK_END) != info.st_size) {
+        m_lastError = errno;
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return false;
+    }
+    m_descriptor = descriptor;
+    m_path = leftPath;
+    m_written = static_cast<qint64>(info.st_size);
+    m_writtenBack = m_written;
+    m_lastError = 0;
+    return true;
+}
+
+bool StagedFile::restart()
+{
+    if (m_descriptor < 0 || ::ftruncate(m_descriptor, 0) != 0
+        || ::lseek(m_descriptor, 0, SEEK_SET) != 0) {
+        m_lastError = errno;
+        return false;
+    }
+    m_written = 0;
+    m_writtenBack = 0;
+    ::unlink(encoded(notePath(m_path)).constData());
+    return true;
+}
+
+bool StagedFile::writeNote(const QString& stagedPath, const QByteArray& note)
+{
+    const QByteArray path = encoded(notePath(stagedPath));
+    ::unlink(path.constData()); // never written through a link
+    const int descriptor =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool ok = ::write(descriptor, note.constData(), static_cast<size_t>(note.size()))
+        == static_cast<ssize_t>(note.size());
+    ::close(descriptor);
+    return ok;
+}
+
+QByteArray StagedFile::readNote(const QString& stagedPath)
+{
+    struct stat info { };
+    const QString path = notePath(stagedPath);
+    if (::lstat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size > 64 * 1024) {
+        return QByteArray();
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void StagedFile::removeLeftBehind(const QString& folder, const QStringList& tags)
+{
+    QString base = folder;
+    if (!base.endsWith(u'/')) {
+        base += u'/';
+    }
+    QSet<QString> suffixes;
+    for (const QString& tag : tags) {
+        suffixes.insert(u'.' + digestOf(base, tag) + u".part"_s);
+    }
+    const QStringList hidden =
+        QDir(base).entryList({u".*.part"_s}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : hidden) {
+        const qsizetype dot = name.lastIndexOf(u'.', name.size() - 6);
+        if (dot > 0 && suffixes.contains(name.mid(dot))) {
+            removeLeftBehind(base + name);
+        }
+    }
+}
+
+void StagedFile::removeLeftBehind(const QString& stagedPath)
+{
+    if (stagedPath.isEmpty()) {
+        return;
+    }
+    ::unlink(encoded(stagedPath).constData());
+    ::unlink(encoded(notePath(stagedPath)).constData());
+}
 
 bool StagedFile::open()
 {
@@ -79,6 +210,7 @@ bool StagedFile::open()
     m_writtenBack = 0;
     m_placed = false;
     const QByteArray path = encoded(m_path);
+    ::unlink(encoded(notePath(m_path)).constData()); // an earlier body's note is no longer true
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     m_descriptor = ::open(path.constData(), flags, 0666);
     if (m_descriptor < 0 && errno == ELOOP) {
@@ -147,8 +279,9 @@ void StagedFile::close()
 void StagedFile::discard()
 {
     close();
+    m_kept = false;
     if (!m_placed && !m_path.isEmpty()) {
-        ::unlink(encoded(m_path).constData());
+        removeLeftBehind(m_path);
     }
 }
 
@@ -198,6 +331,7 @@ bool StagedFile::placeAt(const QString& target, Replace replace, bool* conflict)
     if (placed) {
         close();
         m_placed = true;
+        ::unlink(encoded(notePath(m_path)).constData());
     }
     return placed;
 }

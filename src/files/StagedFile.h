@@ -37,7 +37,8 @@ public:
     };
 
     // targetPath: where the body is meant to go; tag: what tells this transfer's file from
-    // another one's for the same target (the URL). The same pair always gives the same file.
+    // another one's in the same folder (the URL). The same folder and tag always give the same
+    // file, whatever name the target has.
     StagedFile(const QString& targetPath, const QString& tag);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
@@ -46,6 +47,23 @@ public:
     // Creates the file (an earlier one of the same transfer is started afresh); false when
     // the folder is not there or not writable.
     bool open();
+    // Opens the hidden file an earlier transfer of the same tag left in the folder (see
+    // leftBehind) to go on writing at its end; false when it is gone or no regular file.
+    bool openToContinue(const QString& leftPath);
+    // Empties the open file to write it from its start again (the server sent the whole body
+    // instead of the rest); false when that fails.
+    bool restart();
+    // The hidden file of this folder and tag that an earlier transfer left behind (stopped,
+    // failed or cut off by a crash), under whatever target name it had; empty when none.
+    static QString leftBehind(const QString& folder, const QString& tag);
+    // A short note kept beside a hidden file (what version of a document its bytes belong to);
+    // it goes with the file when the file is placed or discarded.
+    static bool writeNote(const QString& stagedPath, const QByteArray& note);
+    static QByteArray readNote(const QString& stagedPath);
+    // Removes a hidden file left behind and its note.
+    static void removeLeftBehind(const QString& stagedPath);
+    // Removes what transfers of these tags left behind in folder; reads the folder once.
+    static void removeLeftBehind(const QString& folder, const QStringList& tags);
     bool isOpen() const { return m_descriptor >= 0; }
     // False when not everything could be written (a full disk).
     bool write(QByteArrayView data);
@@ -57,6 +75,9 @@ public:
     qint64 size() const { return m_written; }
     // Removes the file; nothing reaches a name.
     void discard();
+    // The file stays when this object goes without having placed it, so that a later transfer
+    // can go on from its bytes.
+    void keep() { m_kept = true; }
 
     // Gives the body the name target. False when that fails: *conflict tells whether it was
     // because something stands under the name that `replace` does not allow to replace.
@@ -75,5 +96,6 @@ private:
     qint64 m_written = 0;
     qint64 m_writtenBack = 0; // the bytes whose write-out has been started
     bool m_placed = false;
+    bool m_kept = false;
     int m_lastError = 0;
 };

@@ -70,6 +70,27 @@ bool BodyWriter::open()
     return true;
 }
 
+bool BodyWriter::openToContinue(const QString& leftPath)
+{
+    if (!m_file->openToContinue(leftPath)) {
+        return false;
+    }
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+bool BodyWriter::restart()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queue.empty() && m_file->restart();
+}
+
+void BodyWriter::keepFile()
+{
+    const std::lock_guard lock(m_mutex);
+    m_file->keep();
+}
+
 void BodyWriter::setDecoder(std::unique_ptr<ContentDecoder> decoder)
 {
     const std::lock_guard lock(m_mutex);

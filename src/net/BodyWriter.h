@@ -41,6 +41,14 @@ public:
 
     // Creates the hidden file and starts the thread; false when the file cannot be made.
     bool open();
+    // Like open(), going on at the end of the hidden file an earlier transfer left behind
+    // (leftPath); false when it cannot be opened so.
+    bool openToContinue(const QString& leftPath);
+    // Before the first append: writes the body from the file's start after all.
+    bool restart();
+    // The hidden file stays when the writer goes without the body having been placed, so a
+    // later transfer can go on from what reached it.
+    void keepFile();
     // The body's content coding, undone before anything is written; set before the first
     // append. Without one the bytes are written as they come.
     void setDecoder(std::unique_ptr<ContentDecoder> decoder);

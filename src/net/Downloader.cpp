@@ -101,7 +101,11 @@ void Downloader::BeginDownload(const QString& Url, const QString& SaveFile, cons
     createPlaceholder();
     m_writer = std::make_unique<BodyWriter>(
         m_path, m_url, this, [this] { pumpBody(); }, [this](bool ok) { onWriterDone(ok); });
-    if (!m_writer->open()) {
+    m_resume = ResumePoint::find(m_path.left(m_path.lastIndexOf(u'/') + 1), m_url);
+    if (m_resume.isUsable() && !m_writer->openToContinue(m_resume.path())) {
+        m_resume = ResumePoint();
+    }
+    if (!m_resume.isUsable() && !m_writer->open()) {
         // Nothing can be stored there (no folder, no right to write): the download fails, but
         // only after the caller has finished starting it.
         m_writer.reset();
@@ -139,6 +143,9 @@ void Downloader::startRead()
     // The body is asked for as the server keeps it; a coding it applies all the same is undone
     // by the writer.
     request.setRawHeader("Accept-Encoding", "identity");
+    for (const auto& [name, value] : m_resume.requestHeaders()) {
+        request.setRawHeader(name, value);
+    }
 
     QNetworkReply* reply = m_network.get(request);
     m_reply = reply;
@@ -159,6 +166,9 @@ void Downloader::onMetaData()
     if (status == 0 || isFollowedRedirect(*m_reply, status)) {
         return;
     }
+    if (!takeResumeAnswer(status)) {
+        return;
+    }
     m_answered = true;
     touch();
     const TransferFacts facts = TransferFacts::of(*m_reply);
@@ -170,7 +180,7 @@ void Downloader::onMetaData()
         m_refusal = answer.reason(); // an error page's body is not wanted
         return;
     }
-    m_total = facts.declaredLength;
+    m_total = facts.declaredLength < 0 ? -1 : m_offset + facts.declaredLength;
     m_responseType = responseTypeOf(*m_reply);
     auto decoder = std::make_unique<ContentDecoder>(m_reply->rawHeader("Content-Encoding"));
     if (decoder->status() == ContentDecoder::Status::Unsupported) {
@@ -180,7 +190,50 @@ void Downloader::onMetaData()
     if (!decoder->isIdentity()) {
         m_decoded = true;
         m_writer->setDecoder(std::move(decoder));
+    } else {
+        noteVersion();
     }
+}
+
+bool Downloader::takeResumeAnswer(int status)
+{
+    if (!m_resume.isUsable()) {
+        return true;
+    }
+    const ResumePoint::Answer answer = m_resume.judge(status, m_reply->rawHeader("Content-Range"),
+                                                      m_reply->rawHeader("Content-Encoding"));
+    if (answer == ResumePoint::Answer::Continue) {
+        m_offset = m_resume.offset();
+        qCDebug(lcNetwork) << "continuing" << m_url << "from" << m_offset;
+        return true;
+    }
+    if (answer == ResumePoint::Answer::Keep) {
+        m_keepPartial = true; // nothing of this answer is written; the next try goes on
+        return true;
+    }
+    // The kept bytes are of no use: the body is written from its start.
+    const bool emptied = m_writer->restart();
+    m_resume = ResumePoint();
+    if (!emptied) {
+        failNow(FailureText::writeFailed());
+        return false;
+    }
+    if (answer == ResumePoint::Answer::AskAgain) {
+        qCDebug(lcNetwork) << "asking again without a range" << m_url << "after" << status;
+        dropReply();
+        m_replyFinished = false;
+        startRead();
+        return false;
+    }
+    return true;
+}
+
+void Downloader::noteVersion()
+{
+    const QByteArray version =
+        ResumePoint::versionOf(m_reply->rawHeader("ETag"), m_reply->rawHeader("Last-Modified"));
+    m_keepPartial = !version.isEmpty()
+        && StagedFile::writeNote(m_writer->file().path(), ResumePoint::note(m_url, version));
 }
 
 void Downloader::pumpBody()
@@ -206,6 +259,7 @@ void Downloader::pumpBody()
     bool read = false;
     while (m_reply->bytesAvailable() > 0) {
         if (m_writer->failed()) {
+            m_keepPartial = false;
             failNow(m_writer->failureReason());
             return;
         }
@@ -219,7 +273,7 @@ void Downloader::pumpBody()
     }
     if (read) {
         touch();
-        if (!reportProgress(m_received, qMax<qint64>(m_total, 0), false)) {
+        if (!reportProgress(m_offset + m_received, qMax<qint64>(m_total, 0), false)) {
             return;
         }
     }
@@ -265,7 +319,7 @@ void Downloader::endRead()
     const TransferVerdict verdict = TransferVerdict::judge(facts);
     if (!verdict.isComplete()) {
         // The last count goes out for a body that ended early, so its row shows how far it got.
-        if (m_total > 0 && !reportProgress(m_received, m_total, true)) {
+        if (m_total > 0 && !reportProgress(m_offset + m_received, m_total, true)) {
             return;
         }
         failNow(verdict.reason());
@@ -273,7 +327,8 @@ void Downloader::endRead()
     }
     // A body without a length is counted in 16-bit units: an odd last byte does not count,
     // and a one-byte body is empty.
-    const qint64 shown = m_total >= 0 ? m_received : m_received / 2 * 2;
+    const qint64 whole = m_offset + m_received;
+    const qint64 shown = m_total >= 0 ? whole : whole / 2 * 2;
     const qint64 max = m_total >= 0 ? m_total : shown;
     if (!reportProgress(shown, max, true)) {
         return;
@@ -291,6 +346,7 @@ void Downloader::onWriterDone(bool ok)
         return;
     }
     if (!ok || !m_writer->finishWriting()) {
+        m_keepPartial = false; // what reached the disk is not known to be the body
         failNow(m_writer->failureReason());
         return;
     }
@@ -303,6 +359,7 @@ void Downloader::placeBody()
     const BodyVerdict body = JudgeBody(BodySample::read(file.path()), m_type, m_responseType);
     if (!body.accepted) {
         qCDebug(lcTransfers) << "body refused" << m_url << body.reason;
+        m_keepPartial = false; // not the document: nothing to go on from
         failNow(body.reason);
         return;
     }
@@ -316,6 +373,7 @@ void Downloader::placeBody()
         m_existedBefore ? StagedFile::Replace::Anything : StagedFile::Replace::Placeholder;
     const PlacedBody placed = PlaceBody(file, folder, name, m_type, body.type, replace);
     if (placed.path.isEmpty()) {
+        m_keepPartial = false;
         failNow(placed.failure);
         return;
     }
@@ -385,7 +443,10 @@ void Downloader::cleanUp()
 {
     m_ended = true;
     dropReply();
-    m_writer.reset(); // stops its thread and removes the hidden file
+    if (m_writer && m_keepPartial && !m_completed) {
+        m_writer->keepFile(); // a later download goes on from it
+    }
+    m_writer.reset(); // stops its thread and removes the hidden file unless it is kept
     // Only the two bytes this instance wrote go; a file that something else has put there
     // since (another download of the same name) stays.
     if (m_createdPlaceholder && !m_completed && IsPlaceholderFile(m_path)) {

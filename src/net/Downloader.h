@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "net/ResumePoint.h"
+
 #include <memory>
 
 class BodyWriter;
@@ -24,6 +26,11 @@ QString UrlBase(const QString& url);
 // disk never holds up the window; memory stays flat whatever the size, with or without an
 // announced length. The target itself exists from the first moment (two bytes 01 00, never
 // written through a link), so that naming decisions made while the download runs see it.
+//
+// A body that breaks off, is stopped or is cut by a crash stays in its hidden file when the
+// answer named the document's version; the next download of the same URL into the same folder
+// asks only for the rest (see ResumePoint) and appends it, or starts over when the server sends
+// the whole body.
 //
 // A download completes only when the answer's status is 2xx, its body is whole (its announced
 // length reached, or its chunked end), and its bytes are what the body check accepts (a
@@ -88,6 +95,11 @@ private:
     bool reportProgress(qint64 read, qint64 max, bool final);
     void failNow(const QString& reason);
     void cleanUp();
+    // The answer to a request for the rest of a kept body: false when the request goes out
+    // again without a range.
+    bool takeResumeAnswer(int status);
+    // Notes the answer's version beside the hidden file, so that a cut body can be continued.
+    void noteVersion();
 
     QNetworkAccessManager& m_network;
     Clock& m_clock;
@@ -107,6 +119,9 @@ private:
     bool m_answered = false;
     bool m_decoded = false; // the body came with a content coding
     bool m_askedAgain = false; // the request went out a second time after a close unanswered
+    ResumePoint m_resume; // the kept body this download goes on from, if any
+    qint64 m_offset = 0; // the bytes of the body that were there before this answer
+    bool m_keepPartial = false; // a cut body stays for a later download to continue
     double m_lastActivity = 0.0;
 
     QPointer<QNetworkReply> m_reply;

@@ -15,7 +15,8 @@ using namespace zorvtest;
 
 // A download core killed with SIGKILL in the middle of a body leaves nothing under the final
 // name that a later run takes for a finished download: the name holds the two-byte placeholder
-// (and the body so far a hidden file), which "跳过" does not skip and "重命名" reuses.
+// (and the body so far a hidden file), which "跳过" does not skip and "重命名" reuses. The next
+// run asks only for the rest of the body.
 
 namespace {
 
@@ -48,8 +49,9 @@ void TestCrash::killedMidBodyIsNoFinishedDownload()
     DownloadRig rig;
     // Slow the first time (about five seconds), at once afterwards.
     auto served = std::make_shared<int>(0);
-    rig.site.route(u"/crash/paper.pdf"_s, [served](const sample::Request&) {
-        sample::Response response = sample::Response::bytes(paper(), "application/pdf");
+    rig.site.route(u"/crash/paper.pdf"_s, [served](const sample::Request& request) {
+        sample::Response response =
+            sample::Response::ranged(request, paper(), "application/pdf", "\"crash-1\"");
         if ((*served)++ == 0) {
             response.delivery = sample::Response::Delivery::Slow;
             response.chunkBytes = 4096;
@@ -74,6 +76,9 @@ void TestCrash::killedMidBodyIsNoFinishedDownload()
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(readFile(target), QByteArray("\x01\x00", 2));
+    const QStringList kept = QDir(rig.folder).entryList({u".*.part"_s}, QDir::Files | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    const qint64 keptBytes = QFileInfo(rig.folder + kept.first()).size();
 
     // The next run, over the same folder.
     Method2Slots parallel(rig.list, rig.network, rig.ctx.clock, rig.scheduler);
@@ -98,7 +103,9 @@ void TestCrash::killedMidBodyIsNoFinishedDownload()
     QVERIFY(!item.skipped);
     QCOMPARE(item.text, u"paper"_s); // the stale placeholder's name is taken again
     QCOMPARE(readFile(target), paper());
-    QCOMPARE(rig.files(), QStringList{u"paper.pdf"_s}); // the cut-off body went as well
+    QCOMPARE(rig.files(), QStringList{u"paper.pdf"_s}); // the kept body went as well
+    const QList<sample::Request> asked = rig.site.requestsFor(u"/crash/paper.pdf"_s);
+    QCOMPARE(asked.last().header("Range"), "bytes=" + QByteArray::number(keptBytes) + '-');
 }
 
 ZORV_CORE_TEST_MAIN(TestCrash)

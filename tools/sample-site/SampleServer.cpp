@@ -76,6 +76,36 @@ Response Response::text(const QByteArray& body, const QByteArray& contentType)
     return bytes(body, contentType);
 }
 
+Response Response::ranged(const Request& request, const QByteArray& body,
+                          const QByteArray& contentType, const QByteArray& etag)
+{
+    Response response = bytes(body, contentType);
+    response.withHeader("ETag", etag).withHeader("Accept-Ranges", "bytes");
+    const QByteArray range = request.header("Range").trimmed();
+    const bool sameVersion = !request.hasHeader("If-Range") || request.header("If-Range") == etag;
+    if (!range.startsWith("bytes=") || !range.endsWith('-') || !sameVersion) {
+        return response;
+    }
+    bool ok = false;
+    const qint64 from = range.mid(6, range.size() - 7).toLongLong(&ok);
+    if (!ok || from < 0) {
+        return response;
+    }
+    const QByteArray total = QByteArray::number(body.size());
+    if (from >= body.size()) {
+        response.status = 416;
+        response.reason = "Range Not Satisfiable";
+        response.body.clear();
+        return response.withHeader("Content-Range", "bytes */" + total);
+    }
+    response.status = 206;
+    response.reason = "Partial Content";
+    response.body = body.mid(from);
+    return response.withHeader("Content-Range",
+                               "bytes " + QByteArray::number(from) + '-'
+                                   + QByteArray::number(body.size() - 1) + '/' + total);
+}
+
 Response Response::bytes(const QByteArray& body, const QByteArray& contentType)
 {
     Response response;

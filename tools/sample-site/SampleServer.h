@@ -67,6 +67,11 @@ struct Response {
     static Response notFound();
     // An answer written byte for byte as given, for answers no well-behaved server sends.
     static Response raw(const QByteArray& bytes);
+    // The body as a server that serves ranges answers request: with its version (etag), the
+    // rest from N (206) for "Range: bytes=N-" when "If-Range" is absent or names that version,
+    // 416 for a range past the end, otherwise the whole body (200).
+    static Response ranged(const Request& request, const QByteArray& body,
+                           const QByteArray& contentType, const QByteArray& etag);
 };
 
 using Handler = std::function<Response(const Request&)>;

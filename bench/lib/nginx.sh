@@ -1,6 +1,8 @@
 # Sourced by the transfer benchmarks: an nginx of their own on a free port of 127.0.0.1 that
 # serves the files in "$work/www", started and stopped by its PID.
-#   bench_start_nginx WORK WORKERS   sets nginx_port and nginx_pid
+#   bench_start_nginx WORK WORKERS   sets nginx_port and nginx_pid; with BENCH_NGINX_LOG=1 the
+#                                    requests go to WORK/logs/access.log as
+#                                    "request status body-bytes-sent"
 #   bench_stop_nginx
 
 nginx_pid=""
@@ -19,6 +21,10 @@ bench_start_nginx() {
   # nginx started as root serves through an unprivileged worker: let it read the files.
   chmod 755 "$work" "$work/www"
   find "$work/www" -type f -exec chmod 644 {} +
+  local access="access_log off;"
+  if [ "${BENCH_NGINX_LOG:-0}" = 1 ]; then
+    access="log_format sent '\$request \$status \$body_bytes_sent'; access_log $work/logs/access.log sent;"
+  fi
   cat > "$work/nginx.conf" <<CONF
 worker_processes $workers;
 daemon off;
@@ -26,7 +32,7 @@ pid $work/nginx.pid;
 error_log $work/logs/error.log;
 events { worker_connections 64; }
 http {
-  access_log off;
+  $access
   sendfile on;
   keepalive_requests 1000;
   default_type application/octet-stream;

@@ -4,6 +4,7 @@
 // any window.
 
 #include "Fakes.h"
+#include "FindChild.h"
 #include "ProgramRig.h"
 #include "SampleSite.h"
 #include "TestContext.h"
@@ -26,6 +27,7 @@
 #include "search/SearchSession.h"
 #include "search/fWebSearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,6 +47,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using zorvtest::child;
 using zorvtest::loadPage;
 using zorvtest::waitUntil;
 
@@ -101,10 +104,10 @@ bool road(BrowserProfile& profile, sample::SampleSite& site, int count, int tick
     total.start();
     QElapsedTimer step;
     step.start();
-    w->Command4->click(); // every result page
+    child<QPushButton>(w, u"Command4"_s)->click(); // every result page
     const double crawl = seconds(step);
     step.restart();
-    w->Command2->click(); // no row selected: every row
+    child<QPushButton>(w, u"Command2"_s)->click(); // no row selected: every row
     const double analysis = seconds(step);
     fFileDownload* d = p.download();
     if (!d || d->downloadList().rowCount() != count || w->session().articles().count() != count) {
@@ -114,9 +117,9 @@ bool road(BrowserProfile& profile, sample::SampleSite& site, int count, int tick
     }
     QStringList urls = d->downloadList().keys();
     step.restart();
-    d->Timer_Down->setInterval(tickMs);
-    d->Timer1->setInterval(qMax(1, tickMs));
-    d->Command4->click(); // "开始下载", interval 0
+    child<QTimer>(d, u"Timer_Down"_s)->setInterval(tickMs);
+    child<QTimer>(d, u"Timer1"_s)->setInterval(qMax(1, tickMs));
+    child<QPushButton>(d, u"Command4"_s)->click(); // "开始下载", interval 0
     DownloadList& list = d->downloadList();
     const bool done = waitUntil(
         [&] {
@@ -191,7 +194,7 @@ bool analysisAlone(BrowserProfile& profile, sample::SampleSite& site, int count)
     fill(w->session().articles(), site.base(), count);
     QElapsedTimer timer;
     timer.start();
-    w->menus.menu分析全部->trigger();
+    child<QAction>(w, u"menu分析全部"_s)->trigger();
     const double window = seconds(timer);
     fFileDownload* d = p.download();
     const int handed = d ? d->downloadList().rowCount() : 0;

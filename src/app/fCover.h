@@ -34,6 +34,10 @@ public:
     // The trimmed answer of the maker's site; empty until one arrives.
     QString latestVersion() const { return m_latestVersion; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     QLabel* Label1 = nullptr;
     QLabel* Label3 = nullptr;
     QPushButton* Command1 = nullptr;
@@ -41,10 +45,6 @@ public:
     QTimer* Timer1 = nullptr;
     uXMLHTTP* uXMLHTTP2 = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void onTimer1();
     void onCommand1();
     void endProgram();

@@ -19,6 +19,12 @@ public:
     // Shows the dialog modally (it is created for each show).
     static void showModal(UiServices& ui, QWidget* parent);
 
+    // "确定": stores the settings in order and closes.
+    void confirm();
+
+private:
+    void loadValues();
+
     QLabel* Label1 = nullptr;
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
@@ -34,12 +40,6 @@ public:
     QLineEdit* Text9 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
-
-    // "确定": stores the settings in order and closes.
-    void confirm();
-
-private:
-    void loadValues();
 
     UiServices& m_ui;
 };

@@ -13,6 +13,7 @@ public:
 
     static void showModal(const QString& osName, QWidget* parent);
 
+private:
     QLabel* lblTitle = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* lblSystem = nullptr;

@@ -54,6 +54,10 @@ public:
     QStringList CacheFolders;
     QStringList ProfileFolders;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     QPushButton* Command1 = nullptr;
     QPushButton* Command7 = nullptr;
     QPushButton* Command2 = nullptr;
@@ -65,10 +69,6 @@ public:
     QTreeView* ListView3 = nullptr; // folders
     QTreeView* ListView1 = nullptr; // files
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void buildControls();
     void addFileRow(const CacheFileRow& row);
     void deleteRows(bool selectedOnly);

@@ -52,19 +52,9 @@ public:
     WebEngineBrowser& browser();
     bool hasBrowser() const { return m_browser != nullptr; }
 
-    QLabel* Label6 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLineEdit* Text3 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command5 = nullptr;
+    // "自动登录" and its condition, which the download window reads and sets.
     QCheckBox* Check2 = nullptr;
-    QLabel* Label11 = nullptr;
     QComboBox* Combo3 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QPushButton* Command3 = nullptr;
 
 signals:
     // The login page's title, for status-bar panel 3.
@@ -77,6 +67,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QLabel* Label6 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLineEdit* Text3 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QLabel* Label11 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QPushButton* Command3 = nullptr;
+
     void ensureBrowser();
     void updateFields();
     void layoutBrowser();

@@ -75,6 +75,7 @@ public:
     // A click on status-bar panel 1 to 4.
     void StatusBar1_PanelClick(int panel);
 
+private:
     // Top panel
     QFrame* Picture3 = nullptr;
     QLabel* Image1 = nullptr;

@@ -34,6 +34,9 @@ public:
     QString destFolder() const { return m_destFolder; }
     bool copyRunning() const { return m_run.running(); }
 
+    void done(int result) override;
+
+private:
     QLabel* Label1 = nullptr;
     QComboBox* Combo1 = nullptr;
     QPushButton* Command3 = nullptr;
@@ -46,9 +49,6 @@ public:
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
 
-    void done(int result) override;
-
-private:
     void buildControls();
     void load();
     void browse();

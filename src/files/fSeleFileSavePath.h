@@ -20,6 +20,14 @@ public:
     // Shows the chooser modally (it is created for each show).
     static void showModal(UiServices& ui, QWidget* parent);
 
+    // "...": the folder picker, starting from the folder box.
+    void browse();
+    // "确定": makes the folder and, when it exists, keeps it and closes.
+    void confirm();
+    // "取消".
+    void cancel();
+
+private:
     QLabel* Label1 = nullptr;
     QComboBox* Combo1 = nullptr;
     QPushButton* Command1 = nullptr;
@@ -29,14 +37,6 @@ public:
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
 
-    // "...": the folder picker, starting from the folder box.
-    void browse();
-    // "确定": makes the folder and, when it exists, keeps it and closes.
-    void confirm();
-    // "取消".
-    void cancel();
-
-private:
     void load();
     QString recentFolderFile() const;
 

@@ -49,7 +49,10 @@ public:
     void Command7_Click();
     // The keys of the selected rows of the article list.
     QSet<QString> selectedKeys() const;
+    // The status bar's panels 1 to 3.
+    QLabel* statusPanel(int number) const;
 
+private:
     QWidget* PicPanWeb = nullptr;
     QWidget* WebBrowser1 = nullptr;
     SplitterBar* PicBar = nullptr;
@@ -65,8 +68,6 @@ public:
     QLabel* Label11 = nullptr;
     QPushButton* Command5 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    // The status bar's panels 1 to 3.
-    QLabel* statusPanel(int number) const;
     SearchMenus menus;
 
 signals:

@@ -1,3 +1,4 @@
+#include "FindChild.h"
 #include "SampleSite.h"
 #include "TestContext.h"
 #include "TestMain.h"
@@ -53,21 +54,24 @@ void TestLauncher::buttonsWaitForTheDeferredStep()
     StartupSteps steps{[&] { order << u"os"_s; }, [&] { order << u"emulation"_s; }};
     fCover cover(ctx.ui, steps, [] {});
     cover.load();
+    auto* search = child<QPushButton>(&cover, u"Command1"_s);
+    auto* quit = child<QPushButton>(&cover, u"Command3"_s);
+    auto* timer1 = child<QTimer>(&cover, u"Timer1"_s);
     QCOMPARE(cover.windowTitle(), u"QelvoZORV资料下载管理器"_s);
-    QCOMPARE(cover.Label1->text(), u"版本:1.4.9"_s);
-    QVERIFY(cover.Label3->isHidden());
+    QCOMPARE(child<QLabel>(&cover, u"Label1"_s)->text(), u"版本:1.4.9"_s);
+    QVERIFY(child<QLabel>(&cover, u"Label3"_s)->isHidden());
     QCOMPARE(order, (QStringList{u"os"_s, u"emulation"_s}));
     QVERIFY(cover.isVisible());
-    QVERIFY(!cover.Command1->isEnabled());
-    QVERIFY(!cover.Command3->isEnabled());
-    QVERIFY(cover.Timer1->isActive());
-    QCOMPARE(cover.Timer1->interval(), 100);
-    cover.Command1->click(); // disabled: nothing happens
+    QVERIFY(!search->isEnabled());
+    QVERIFY(!quit->isEnabled());
+    QVERIFY(timer1->isActive());
+    QCOMPARE(timer1->interval(), 100);
+    search->click(); // disabled: nothing happens
     QVERIFY(cover.isVisible());
 
-    QTRY_VERIFY(cover.Command1->isEnabled());
-    QVERIFY(cover.Command3->isEnabled());
-    QVERIFY(!cover.Timer1->isActive()); // it fires once
+    QTRY_VERIFY(search->isEnabled());
+    QVERIFY(quit->isEnabled());
+    QVERIFY(!timer1->isActive()); // it fires once
 }
 
 void TestLauncher::failingStepDoesNotStopStartup()
@@ -77,8 +81,8 @@ void TestLauncher::failingStepDoesNotStopStartup()
                        [] { throw std::runtime_error("registry unwritable"); }};
     fCover cover(ctx.ui, steps, [] {});
     cover.load();
-    QTRY_VERIFY(cover.Command1->isEnabled());
-    QVERIFY(cover.Command3->isEnabled());
+    QTRY_VERIFY(child<QPushButton>(&cover, u"Command1"_s)->isEnabled());
+    QVERIFY(child<QPushButton>(&cover, u"Command3"_s)->isEnabled());
 }
 
 void TestLauncher::searchButtonHidesLauncherAndOpensSearchWindow()
@@ -93,8 +97,9 @@ void TestLauncher::searchButtonHidesLauncherAndOpensSearchWindow()
     });
     ctx.forms.load(u"fCover"_s);
     cover->load();
-    QTRY_VERIFY(cover->Command1->isEnabled());
-    cover->Command1->click();
+    auto* search = child<QPushButton>(cover, u"Command1"_s);
+    QTRY_VERIFY(search->isEnabled());
+    search->click();
     QVERIFY(cover->isHidden());
     QVERIFY(IsFormLoaded(u"fWebSearch"_s));
     QVERIFY(ctx.forms.loaded(u"fWebSearch"_s)->isVisible());
@@ -125,11 +130,12 @@ void TestLauncher::quitButtonAndCloseBoxEndTheProgram()
     ctx.forms.load(u"fCover"_s);
     cover->load();
     ctx.forms.show(u"fWebSearch"_s);
-    QTRY_VERIFY(cover->Command3->isEnabled());
+    auto* quit = child<QPushButton>(cover, u"Command3"_s);
+    QTRY_VERIFY(quit->isEnabled());
     if (closeBox) {
         cover->close();
     } else {
-        cover->Command3->click();
+        quit->click();
     }
     QCOMPARE(ended, 1);
     QVERIFY(!IsFormLoaded(u"fCover"_s));
@@ -140,9 +146,9 @@ void TestLauncher::aboutBoxShowsTitleVersionAndSystem()
 {
     frmAbout about(u"Debian GNU/Linux 12[64位]"_s);
     QCOMPARE(about.objectName(), u"frmAbout"_s);
-    QCOMPARE(about.lblTitle->text(), u"QelvoZORV资料下载管理器"_s);
-    QVERIFY(about.lblVersion->text().contains(u"1.4.9"_s));
-    QVERIFY(about.lblSystem->text().contains(u"Debian GNU/Linux 12[64位]"_s));
+    QCOMPARE(child<QLabel>(&about, u"lblTitle"_s)->text(), u"QelvoZORV资料下载管理器"_s);
+    QVERIFY(child<QLabel>(&about, u"lblVersion"_s)->text().contains(u"1.4.9"_s));
+    QVERIFY(child<QLabel>(&about, u"lblSystem"_s)->text().contains(u"Debian GNU/Linux 12[64位]"_s));
 }
 
 void TestLauncher::latestVersionShownWhenPlausible_data()
@@ -174,21 +180,23 @@ void TestLauncher::latestVersionShownWhenPlausible()
     ctx.services.config = AppConfig::forBases(site.base(), site.base());
     fCover cover(ctx.ui, {}, [] {});
     // The user leaves the launcher as soon as it is ready: the answer finds it hidden.
-    connect(cover.Timer1, &QTimer::timeout, &cover, [&cover] { cover.hide(); });
+    connect(child<QTimer>(&cover, u"Timer1"_s), &QTimer::timeout, &cover,
+            [&cover] { cover.hide(); });
     cover.load();
-    QTRY_VERIFY(cover.uXMLHTTP2->DownOK());
+    QTRY_VERIFY(child<uXMLHTTP>(&cover, u"uXMLHTTP2"_s)->DownOK());
 
+    auto* latest = child<QLabel>(&cover, u"Label3"_s);
     QVERIFY(cover.isHidden());
-    QVERIFY(cover.Command1->isEnabled());
+    QVERIFY(child<QPushButton>(&cover, u"Command1"_s)->isEnabled());
     QCOMPARE(site.requestsFor(kManifestPath).size(), 1);
     QCOMPARE(site.requestsFor(kManifestPath).first().method, "GET"_ba);
-    QCOMPARE(cover.Label3->isHidden(), label.isEmpty());
+    QCOMPARE(latest->isHidden(), label.isEmpty());
     if (!label.isEmpty()) {
-        QCOMPARE(cover.Label3->text(), label);
+        QCOMPARE(latest->text(), label);
     }
     cover.show();
-    QCOMPARE(cover.Label1->text(), u"版本:1.4.9"_s);
-    QCOMPARE(cover.Label3->isVisible(), !label.isEmpty());
+    QCOMPARE(child<QLabel>(&cover, u"Label1"_s)->text(), u"版本:1.4.9"_s);
+    QCOMPARE(latest->isVisible(), !label.isEmpty());
     QCOMPARE(ctx.prompter.boxes.size(), 0);
 }
 
@@ -205,9 +213,9 @@ void TestLauncher::missingManifestShowsTheMessageOnce()
 
     QCOMPARE(ctx.prompter.messages(), QStringList{u"请保持网络畅通！"_s});
     QCOMPARE(ctx.prompter.boxes.first().icon, Prompter::Icon::Critical);
-    QVERIFY(cover.Label3->isHidden());
-    QVERIFY(cover.Command1->isEnabled());
-    QVERIFY(cover.Command3->isEnabled());
+    QVERIFY(child<QLabel>(&cover, u"Label3"_s)->isHidden());
+    QVERIFY(child<QPushButton>(&cover, u"Command1"_s)->isEnabled());
+    QVERIFY(child<QPushButton>(&cover, u"Command3"_s)->isEnabled());
 }
 
 void TestLauncher::unreachableManifestEndsQuietly_data()
@@ -225,13 +233,14 @@ void TestLauncher::unreachableManifestEndsQuietly()
     ctx.services.config.versionManifestUrl = manifestUrl;
     fCover cover(ctx.ui, {}, [] {});
     cover.load();
-    QTRY_VERIFY(cover.Command1->isEnabled());
-    QVERIFY(cover.Command3->isEnabled());
-    QTRY_VERIFY(!cover.uXMLHTTP2->tmrReader->isActive()); // the request has ended, if sent
-    QCOMPARE(cover.uXMLHTTP2->DownOK(), !manifestUrl.isEmpty());
+    QTRY_VERIFY(child<QPushButton>(&cover, u"Command1"_s)->isEnabled());
+    QVERIFY(child<QPushButton>(&cover, u"Command3"_s)->isEnabled());
+    auto* request = child<uXMLHTTP>(&cover, u"uXMLHTTP2"_s);
+    QTRY_VERIFY(!request->tmrReader->isActive()); // the request has ended, if sent
+    QCOMPARE(request->DownOK(), !manifestUrl.isEmpty());
     QTest::qWait(50);
 
-    QVERIFY(cover.Label3->isHidden());
+    QVERIFY(child<QLabel>(&cover, u"Label3"_s)->isHidden());
     QCOMPARE(cover.latestVersion(), QString());
     QCOMPARE(ctx.prompter.boxes.size(), 0);
 }

@@ -1,3 +1,4 @@
+#include "FindChild.h"
 #include "TestContext.h"
 #include "TestMain.h"
 #include "app/SettingKeys.h"
@@ -55,11 +56,11 @@ void TestOptions::proxyWarning()
     QFETCH(bool, warned);
     TestContext ctx;
     fOption dialog(ctx.ui);
-    dialog.Check1->setChecked(proxyOn);
-    dialog.Text6->setText(address);
-    dialog.Text8->setText(port);
+    child<QCheckBox>(&dialog, u"Check1"_s)->setChecked(proxyOn);
+    child<QLineEdit>(&dialog, u"Text6"_s)->setText(address);
+    child<QLineEdit>(&dialog, u"Text8"_s)->setText(port);
     dialog.show();
-    dialog.Command1->click();
+    child<QPushButton>(&dialog, u"Command1"_s)->click();
     QCOMPARE(ctx.prompter.messages().contains(u"代理服务器网址或者端口格式不对！"_s), warned);
     // The values are stored trimmed either way, and the dialog closes.
     QCOMPARE(stored(ctx, SettingKeys::proxyAddress()), address.trimmed());
@@ -78,14 +79,14 @@ void TestOptions::methodIsAnnounced()
     fOption dialog(ctx.ui);
     QCOMPARE(ctx.shared.DownloadMethod(), qint16(2)); // the stored default, read for the dialog
     QSignalSpy changed(&ctx.shared, &SharedSettings::changed);
-    dialog.Option2->setChecked(true);
-    dialog.Command1->click();
+    child<QRadioButton>(&dialog, u"Option2"_s)->setChecked(true);
+    child<QPushButton>(&dialog, u"Command1"_s)->click();
     QVERIFY(changed.contains({QVariant::fromValue(SharedSettings::Key::DownloadMethod)}));
     QCOMPARE(ctx.shared.DownloadMethod(), qint16(2));
 
     fOption again(ctx.ui);
-    again.Option1->setChecked(true);
-    again.Command1->click();
+    child<QRadioButton>(&again, u"Option1"_s)->setChecked(true);
+    child<QPushButton>(&again, u"Command1"_s)->click();
     QCOMPARE(ctx.shared.DownloadMethod(), qint16(1));
     QCOMPARE(stored(ctx, SettingKeys::downloadMethod()), u"1"_s);
 }
@@ -94,9 +95,9 @@ void TestOptions::methodOneWithoutDownloadWindowOnlyStores()
 {
     TestContext ctx;
     fOption dialog(ctx.ui);
-    dialog.Option1->setChecked(true);
-    dialog.Check2->setChecked(false);
-    dialog.Command1->click();
+    child<QRadioButton>(&dialog, u"Option1"_s)->setChecked(true);
+    child<QCheckBox>(&dialog, u"Check2"_s)->setChecked(false);
+    child<QPushButton>(&dialog, u"Command1"_s)->click();
     QCOMPARE(ctx.shared.DownloadMethod(), qint16(1));
     QCOMPARE(stored(ctx, SettingKeys::downloadMethod()), u"1"_s);
     QCOMPARE(stored(ctx, SettingKeys::promptSavePath()), u"0"_s);
@@ -107,9 +108,9 @@ void TestOptions::closeStoresNothing()
 {
     TestContext ctx;
     fOption dialog(ctx.ui);
-    dialog.Option1->setChecked(true);
-    dialog.Text6->setText(u"proxy"_s);
-    dialog.Command2->click();
+    child<QRadioButton>(&dialog, u"Option1"_s)->setChecked(true);
+    child<QLineEdit>(&dialog, u"Text6"_s)->setText(u"proxy"_s);
+    child<QPushButton>(&dialog, u"Command2"_s)->click();
     QCOMPARE(stored(ctx, SettingKeys::downloadMethod()), u"<absent>"_s);
     QCOMPARE(stored(ctx, SettingKeys::proxyAddress()), u"<absent>"_s);
 }
@@ -124,13 +125,13 @@ void TestOptions::showsStoredValuesBeforeDownloadWindowLoaded()
     ctx.shared.write(sectionSettings(), proxyPort(), u"3128"_s);
     ctx.shared.write(sectionSettings(), promptSavePath(), u"0"_s);
     fOption dialog(ctx.ui);
-    QVERIFY(dialog.Option1->isChecked());
-    QVERIFY(dialog.Check1->isChecked());
-    QCOMPARE(dialog.Text6->text(), u"127.0.0.1"_s);
-    QCOMPARE(dialog.Text8->text(), u"3128"_s);
-    QVERIFY(!dialog.Check2->isChecked());
-    QCOMPARE(dialog.Text9->text(), ctx.services.config.journalHomePage);
-    dialog.Command1->click(); // confirming keeps the stored proxy
+    QVERIFY(child<QRadioButton>(&dialog, u"Option1"_s)->isChecked());
+    QVERIFY(child<QCheckBox>(&dialog, u"Check1"_s)->isChecked());
+    QCOMPARE(child<QLineEdit>(&dialog, u"Text6"_s)->text(), u"127.0.0.1"_s);
+    QCOMPARE(child<QLineEdit>(&dialog, u"Text8"_s)->text(), u"3128"_s);
+    QVERIFY(!child<QCheckBox>(&dialog, u"Check2"_s)->isChecked());
+    QCOMPARE(child<QLineEdit>(&dialog, u"Text9"_s)->text(), ctx.services.config.journalHomePage);
+    child<QPushButton>(&dialog, u"Command1"_s)->click(); // confirming keeps the stored proxy
     QCOMPARE(stored(ctx, proxyAddress()), u"127.0.0.1"_s);
     QCOMPARE(stored(ctx, proxyPort()), u"3128"_s);
     QCOMPARE(stored(ctx, downloadMethod()), u"1"_s);

@@ -1,4 +1,5 @@
 #include "ContentCodings.h"
+#include "FindChild.h"
 #include "SamplePdf.h"
 #include "SampleSite.h"
 #include "TestContext.h"
@@ -207,8 +208,9 @@ int TestBrowserCache::rowOf(fIEcache& viewer, const QString& url) const
 void TestBrowserCache::ownCacheListingShowsThePages()
 {
     fIEcache viewer(m_ctx->ui, *m_store, {});
-    viewer.Command1->click();
-    QCOMPARE(viewer.Label1->text(), u"共有%1 个文件"_s.arg(viewer.fileRowCount()));
+    child<QPushButton>(&viewer, u"Command1"_s)->click();
+    QCOMPARE(child<QLabel>(&viewer, u"Label1"_s)->text(),
+             u"共有%1 个文件"_s.arg(viewer.fileRowCount()));
     const QList<std::tuple<QString, QString, QByteArray>> expected{
         {u"article.html"_s, u"html"_s, kArticle}, {u"logo.gif"_s, u"gif"_s, kGif},
         {u"list.php?id=5"_s, u"php"_s, kList},    {u"paper.pdf"_s, u"pdf"_s, m_pdf},
@@ -237,8 +239,10 @@ void TestBrowserCache::copyingThePdfOutGivesTheSentFile()
     viewer.Command1_Click();
     const int row = rowOf(viewer, url(u"paper.pdf"_s));
     QVERIFY(row >= 0);
-    viewer.ListView1->selectionModel()->select(
-        viewer.fileList()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    child<QTreeView>(&viewer, u"ListView1"_s)
+        ->selectionModel()
+        ->select(viewer.fileList()->index(row, 0),
+                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const QString dest = m_ctx->path(u"papers/"_s);
     QString caption;
     const std::function<void()> drive = [&] {
@@ -248,12 +252,12 @@ void TestBrowserCache::copyingThePdfOutGivesTheSentFile()
             return;
         }
         caption = dialog->windowTitle();
-        dialog->Combo1->setEditText(dest);
-        dialog->Command1->click();
-        dialog->Command2->click();
+        child<QComboBox>(dialog, u"Combo1"_s)->setEditText(dest);
+        child<QPushButton>(dialog, u"Command1"_s)->click();
+        child<QPushButton>(dialog, u"Command2"_s)->click();
     };
     QTimer::singleShot(0, &viewer, drive);
-    viewer.Command6->click();
+    child<QPushButton>(&viewer, u"Command6"_s)->click();
     QCOMPARE(caption, u"复制文件：1 个文件..."_s);
     QCOMPARE(readAll(dest + u"paper.pdf"_s), m_pdf);
     QCOMPARE(SniffFileType(dest + u"paper.pdf"_s), u"PDF"_s);
@@ -411,9 +415,11 @@ void TestBrowserCache::deletingAnEntryRemovesIt()
     QVERIFY(row >= 0);
     const QString file = viewer.fileRow(row).path;
     const int rows = viewer.fileRowCount();
-    viewer.ListView1->selectionModel()->select(
-        viewer.fileList()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    viewer.Command2->click();
+    child<QTreeView>(&viewer, u"ListView1"_s)
+        ->selectionModel()
+        ->select(viewer.fileList()->index(row, 0),
+                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    child<QPushButton>(&viewer, u"Command2"_s)->click();
     QCOMPARE(viewer.fileRowCount(), rows - 1);
     QCOMPARE(rowOf(viewer, url(u"article.html"_s)), -1);
     QVERIFY(!QFileInfo::exists(file));

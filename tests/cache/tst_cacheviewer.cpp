@@ -1,3 +1,4 @@
+#include "FindChild.h"
 #include "TestContext.h"
 #include "TestMain.h"
 #include "cache/ReportListModel.h"
@@ -84,7 +85,7 @@ QStringList column(const fIEcache& viewer, int c)
 
 void select(fIEcache& viewer, const QList<int>& rows)
 {
-    QItemSelectionModel* selection = viewer.ListView1->selectionModel();
+    QItemSelectionModel* selection = child<QTreeView>(&viewer, u"ListView1"_s)->selectionModel();
     selection->clear();
     for (int row : rows) {
         selection->select(viewer.fileList()->index(row, 0),
@@ -141,10 +142,11 @@ void TestCacheViewer::windowLayout()
     QCOMPARE(headers(viewer->findChild<QTreeView*>(u"ListView3"_s)), QStringList{u"文件夹"_s});
     QCOMPARE(headers(viewer->findChild<QTreeView*>(u"ListView1"_s)),
              (QStringList{u"URL"_s, u"TYPE"_s, u"SIZE(Byte)"_s, u"FilePath"_s}));
-    QCOMPARE(viewer->ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(child<QTreeView>(viewer, u"ListView1"_s)->editTriggers(),
+             QAbstractItemView::NoEditTriggers);
     QVERIFY(viewer->fileListTag().isEmpty());
     QVERIFY(IsFormLoaded(u"FIECACHE"_s));
-    viewer->Command4->click();
+    child<QPushButton>(viewer, u"Command4"_s)->click();
     QVERIFY(!IsFormLoaded(u"fIEcache"_s));
 }
 
@@ -162,7 +164,7 @@ void TestCacheViewer::ownCacheListing()
         {u"http://h/x.gif"_s, ctx.path(u"files/.hidden.gif"_s), CacheEntry::Normal},
     };
     auto* viewer = ctx.forms.loadAs<fIEcache>(u"fIEcache"_s);
-    viewer->Command1->click();
+    child<QPushButton>(viewer, u"Command1"_s)->click();
     QCOMPARE(column(*viewer, 0),
              (QStringList{u"http://h/a.pdf"_s, u"http://h/page.php?id=5"_s, u"http://h/gone.pdf"_s,
                           u"http://h/x.gif"_s}));
@@ -170,7 +172,7 @@ void TestCacheViewer::ownCacheListing()
     QCOMPARE(column(*viewer, 2), (QStringList{u"5"_s, QString(), QString(), QString()}));
     QCOMPARE(column(*viewer, 3),
              (QStringList{ctx.path(u"files/a.pdf"_s), QString(), QString(), QString()}));
-    QCOMPARE(viewer->Label1->text(), u"共有4 个文件"_s);
+    QCOMPARE(child<QLabel>(viewer, u"Label1"_s)->text(), u"共有4 个文件"_s);
     QCOMPARE(viewer->fileListTag(), u"我的缓存"_s);
 }
 
@@ -184,7 +186,7 @@ void TestCacheViewer::ownCacheListingBreaksOff()
     fixture.store.breakAt = 1;
     auto* viewer = ctx.forms.loadAs<fIEcache>(u"fIEcache"_s);
     viewer->Command1_Click();
-    QCOMPARE(viewer->Label1->text(), u"出错!!!共有1 个文件"_s);
+    QCOMPARE(child<QLabel>(viewer, u"Label1"_s)->text(), u"出错!!!共有1 个文件"_s);
     QCOMPARE(column(*viewer, 0), QStringList{u"http://h/a.pdf"_s}); // the rows so far stay
     QCOMPARE(column(*viewer, 3), QStringList{QString()}); // paths are not looked up
     QCOMPARE(fixture.store.lookups, 0);
@@ -205,9 +207,9 @@ void TestCacheViewer::allUsersListingAndDeleteAll()
     QVERIFY(QFile::link(ctx.path(u"outside"_s), bobCache + u"/Cache_Data/link"_s));
 
     auto* viewer = ctx.forms.loadAs<fIEcache>(u"fIEcache"_s);
-    viewer->Command7->click();
+    child<QPushButton>(viewer, u"Command7"_s)->click();
     QCOMPARE(viewer->fileListTag(), u"所有缓存"_s);
-    QCOMPARE(viewer->Label1->text(), u"共有4 个文件"_s);
+    QCOMPARE(child<QLabel>(viewer, u"Label1"_s)->text(), u"共有4 个文件"_s);
     QStringList rows;
     for (const QStringList& row : viewer->fileList()->rows()) {
         rows << row.join(u'|');
@@ -223,9 +225,9 @@ void TestCacheViewer::allUsersListingAndDeleteAll()
     QCOMPARE(viewer->folderList()->rowCount(), viewer->CacheFolders.size());
     QCOMPARE(viewer->ProfileFolders.size(), 2);
 
-    viewer->Command3->click();
+    child<QPushButton>(viewer, u"Command3"_s)->click();
     // Everything but the text file went, empty folders too, and the listing was made again.
-    QCOMPARE(viewer->Label1->text(), u"共有1 个文件"_s);
+    QCOMPARE(child<QLabel>(viewer, u"Label1"_s)->text(), u"共有1 个文件"_s);
     QCOMPARE(column(*viewer, 3), QStringList{bobCache + u"/Cache_Data/notes.TXT"_s});
     QVERIFY(!QFileInfo::exists(bobCache + u"/empty"_s));
     QVERIFY(!QFileInfo::exists(own + u"/Cache"_s));
@@ -247,16 +249,16 @@ void TestCacheViewer::deleteSelected()
     viewer->Command1_Click();
     // Nothing selected: nothing goes, but the list is made again.
     QFile::remove(ctx.path(u"files/c.pdf"_s));
-    viewer->Command2->click();
+    child<QPushButton>(viewer, u"Command2"_s)->click();
     QVERIFY(fixture.store.removed.isEmpty());
     QCOMPARE(column(*viewer, 3).last(), QString());
 
     select(*viewer, {0, 2});
-    viewer->Command2->click();
+    child<QPushButton>(viewer, u"Command2"_s)->click();
     QCOMPARE(fixture.store.removed, (QStringList{u"http://h/a.pdf"_s, u"http://h/c.pdf"_s}));
     QVERIFY(!QFileInfo::exists(ctx.path(u"files/a.pdf"_s)));
     QCOMPARE(column(*viewer, 0), QStringList{u"http://h/b.pdf"_s});
-    QCOMPARE(viewer->Label1->text(), u"共有1 个文件"_s);
+    QCOMPARE(child<QLabel>(viewer, u"Label1"_s)->text(), u"共有1 个文件"_s);
 }
 
 void TestCacheViewer::sortByColumn()
@@ -272,7 +274,7 @@ void TestCacheViewer::sortByColumn()
     fixture.store.entries.append({u"http://h/none.js"_s, QString(), CacheEntry::Normal});
     auto* viewer = ctx.forms.loadAs<fIEcache>(u"fIEcache"_s);
     viewer->Command1_Click();
-    QHeaderView* header = viewer->ListView1->header();
+    QHeaderView* header = child<QTreeView>(viewer, u"ListView1"_s)->header();
     header->sectionClicked(2); // "SIZE(Byte)": by number, descending first
     QCOMPARE(column(*viewer, 2), (QStringList{u"100"_s, u"20"_s, u"9"_s, QString()}));
     header->sectionClicked(2);
@@ -306,15 +308,15 @@ void TestCacheViewer::copySelectedOpensTheDialog()
         captions << dialog->windowTitle();
         sources << dialog->SourceFiles;
         QVERIFY(!dialog->IsMove);
-        dialog->Combo1->setEditText(dest);
-        dialog->Command1->click();
-        dialog->Command2->click();
+        child<QComboBox>(dialog, u"Combo1"_s)->setEditText(dest);
+        child<QPushButton>(dialog, u"Command1"_s)->click();
+        child<QPushButton>(dialog, u"Command2"_s)->click();
     };
     QTimer::singleShot(0, viewer, drive);
-    viewer->Command6->click(); // nothing selected
+    child<QPushButton>(viewer, u"Command6"_s)->click(); // nothing selected
     select(*viewer, {0, 1});
     QTimer::singleShot(0, viewer, drive);
-    viewer->Command6->click();
+    child<QPushButton>(viewer, u"Command6"_s)->click();
     QCOMPARE(captions, (QStringList{u"复制文件：0 个文件..."_s, u"复制文件：1 个文件..."_s}));
     QCOMPARE(sources.last(), QStringList{ctx.path(u"files/a.pdf"_s)});
     QFile copied(dest + u"a.pdf"_s);

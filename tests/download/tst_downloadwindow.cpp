@@ -1,10 +1,10 @@
+#include "FindChild.h"
 #include "SampleSite.h"
 #include "TestContext.h"
 #include "TestMain.h"
 #include "app/SettingKeys.h"
 #include "app/fOption.h"
 #include "download/DownloadListCommands.h"
-#include "download/DownloadMenus.h"
 #include "download/DownloadScheduler.h"
 #include "download/DownloadSession.h"
 #include "download/DownloadWindowGeometry.h"
@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
@@ -81,12 +82,25 @@ struct WindowRig {
     QString folder;
 };
 
+// The list, a status-bar panel (1 to 4) and the login panel over the list.
+QTreeView* listView(const fFileDownload* window)
+{
+    return child<QTreeView>(window, u"ListView3"_s);
+}
+
+QLabel* statusPanel(const fFileDownload* window, int number)
+{
+    return child<QLabel>(window, u"Panel%1"_s.arg(number));
+}
+
+PicWebBK* loginPanel(const fFileDownload* window) { return child<PicWebBK>(window, u"PicWebBK"_s); }
+
 void selectRows(fFileDownload* window, const QList<int>& rows)
 {
-    QItemSelectionModel* selection = window->ListView3->selectionModel();
+    QItemSelectionModel* selection = listView(window)->selectionModel();
     selection->clear();
     for (const int row : rows) {
-        selection->select(window->ListView3->model()->index(row, 0),
+        selection->select(listView(window)->model()->index(row, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
@@ -139,38 +153,47 @@ void TestDownloadWindow::loadWithEmptyStore()
     WindowRig rig;
     fFileDownload* w = rig.load();
     QCOMPARE(w->windowTitle(), u"文件下载 － QelvoZORV资料下载管理器"_s);
-    QCOMPARE(w->Label7->text(), u"下载方式：2"_s);
-    QVERIFY(w->Combo1->isEnabled());
-    QCOMPARE(w->Combo1->currentText(), u"3"_s);
+    QCOMPARE(child<QLabel>(w, u"Label7"_s)->text(), u"下载方式：2"_s);
+    auto* threadBox = child<QComboBox>(w, u"Combo1"_s);
+    QVERIFY(threadBox->isEnabled());
+    QCOMPARE(threadBox->currentText(), u"3"_s);
     QCOMPARE(w->scheduler().threadCount(), 3);
-    QVERIFY(w->Option3->isChecked());
+    QVERIFY(child<QRadioButton>(w, u"Option3"_s)->isChecked());
     QCOMPARE(w->scheduler().sameNameOption(), SameNameOption::Rename);
-    QCOMPARE(w->Inet1->AccessType(), Inet::kSystemAccess);
-    QCOMPARE(w->Inet1->Proxy(), QString());
-    QCOMPARE(w->Inet1->RemotePort(), 80);
-    QCOMPARE(w->Combo2->count(), 61);
-    QCOMPARE(w->Combo2->currentText(), u"0"_s);
-    QCOMPARE(w->Combo2->itemText(60), u"60"_s);
+    const Inet& inet = rig.session.inet();
+    QCOMPARE(inet.AccessType(), Inet::kSystemAccess);
+    QCOMPARE(inet.Proxy(), QString());
+    QCOMPARE(inet.RemotePort(), 80);
+    auto* intervalBox = child<QComboBox>(w, u"Combo2"_s);
+    QCOMPARE(intervalBox->count(), 61);
+    QCOMPARE(intervalBox->currentText(), u"0"_s);
+    QCOMPARE(intervalBox->itemText(60), u"60"_s);
     QCOMPARE(w->scheduler().interval(), 0);
-    QCOMPARE(w->Combo4->currentText(), u"出错项"_s);
-    QCOMPARE(w->WebLoginPanel->Combo3->currentText(), u"下载到网页文件(htm/html/asp)文件"_s);
-    QVERIFY(!w->Check3->isChecked() && !w->Check4->isChecked());
-    QVERIFY(w->Timer1->isActive());
-    QCOMPARE(w->Timer1->interval(), 1000);
-    QVERIFY(!w->Timer_Down->isActive());
-    QCOMPARE(w->Timer_Down->interval(), 1000);
-    QVERIFY(!w->Timer2->isActive());
-    QCOMPARE(w->Timer2->interval(), 60000);
-    QVERIFY(w->WebLoginPanel->isHidden());
-    QVERIFY(!w->WebLoginPanel->hasBrowser());
-    QVERIFY(w->Shape1->isHidden());
+    QCOMPARE(child<QComboBox>(w, u"Combo4"_s)->currentText(), u"出错项"_s);
+    PicWebBK* panel = loginPanel(w);
+    QCOMPARE(child<QComboBox>(panel, u"Combo3"_s)->currentText(),
+             u"下载到网页文件(htm/html/asp)文件"_s);
+    QVERIFY(!child<QCheckBox>(w, u"Check3"_s)->isChecked());
+    QVERIFY(!child<QCheckBox>(w, u"Check4"_s)->isChecked());
+    auto* timer1 = child<QTimer>(w, u"Timer1"_s);
+    auto* timerDown = child<QTimer>(w, u"Timer_Down"_s);
+    auto* timer2 = child<QTimer>(w, u"Timer2"_s);
+    QVERIFY(timer1->isActive());
+    QCOMPARE(timer1->interval(), 1000);
+    QVERIFY(!timerDown->isActive());
+    QCOMPARE(timerDown->interval(), 1000);
+    QVERIFY(!timer2->isActive());
+    QCOMPARE(timer2->interval(), 60000);
+    QVERIFY(panel->isHidden());
+    QVERIFY(!panel->hasBrowser());
+    QVERIFY(child<QFrame>(w, u"Shape1"_s)->isHidden());
     QCOMPARE(w->downloadList().rowCount(), 0);
-    QCOMPARE(w->StatusPanels.size(), 4);
-    QCOMPARE(w->StatusPanels.at(0)->text(), u"Qelvo软件与网络技术同步"_s);
-    QCOMPARE(w->StatusPanels.at(0)->toolTip(), u"Qelvo软件与网络技术同步"_s);
-    QCOMPARE(w->Label5->text(), u"两个文件下载间隔：        秒"_s);
-    QCOMPARE(w->Command26->toolTip(), u"更改下载方式"_s);
-    QCOMPARE(w->ListView3->toolTip(), u"双击鼠标：下载当前项或者打开文件"_s);
+    QCOMPARE(w->findChildren<QLabel*>(QRegularExpression(u"^Panel\\d+$"_s)).size(), 4);
+    QCOMPARE(statusPanel(w, 1)->text(), u"Qelvo软件与网络技术同步"_s);
+    QCOMPARE(statusPanel(w, 1)->toolTip(), u"Qelvo软件与网络技术同步"_s);
+    QCOMPARE(child<QLabel>(w, u"Label5"_s)->text(), u"两个文件下载间隔：        秒"_s);
+    QCOMPARE(child<QPushButton>(w, u"Command26"_s)->toolTip(), u"更改下载方式"_s);
+    QCOMPARE(listView(w)->toolTip(), u"双击鼠标：下载当前项或者打开文件"_s);
     QCOMPARE(w->scheduler().LastDoneTime(), rig.ctx.clock.seconds());
     QVERIFY(IsFormLoaded(u"FFILEDOWNLOAD"_s));
 }
@@ -222,13 +245,15 @@ void TestDownloadWindow::loadWithStoredValues()
         rig.store(place.section(u'/', 0, 0), place.section(u'/', 1), entry.section(u'=', 1));
     }
     fFileDownload* w = rig.load();
-    QCOMPARE(w->Label7->text(), label);
-    QCOMPARE(w->Combo1->isEnabled(), threadsEnabled);
-    QCOMPARE(w->Combo1->currentText(), threads);
-    QVERIFY(w->findChild<QRadioButton*>(option)->isChecked());
-    QCOMPARE(w->Inet1->AccessType(), accessType);
-    QCOMPARE(w->Inet1->Proxy(), proxy);
-    QCOMPARE(w->Inet1->RemotePort(), remotePort);
+    QCOMPARE(child<QLabel>(w, u"Label7"_s)->text(), label);
+    auto* threadBox = child<QComboBox>(w, u"Combo1"_s);
+    QCOMPARE(threadBox->isEnabled(), threadsEnabled);
+    QCOMPARE(threadBox->currentText(), threads);
+    QVERIFY(child<QRadioButton>(w, option)->isChecked());
+    const Inet& inet = rig.session.inet();
+    QCOMPARE(inet.AccessType(), accessType);
+    QCOMPARE(inet.Proxy(), proxy);
+    QCOMPARE(inet.RemotePort(), remotePort);
 }
 
 void TestDownloadWindow::menus()
@@ -267,11 +292,11 @@ void TestDownloadWindow::menus()
         u"-"_s,
         u"menu退出本下载窗口 退出本下载窗口"_s,
     };
-    QCOMPARE(menuItems(w->menus->menu下载), list);
-    QCOMPARE(menuItems(w->menus->menu工具),
+    QCOMPARE(menuItems(child<QMenu>(w, u"menu下载"_s)), list);
+    QCOMPARE(menuItems(child<QMenu>(w, u"menu工具"_s)),
              (QStringList{u"设置 设置"_s, u"menu检查PDF文件 检查PDF文件"_s,
                           u"menu打开网页分析窗口 打开网页分析窗口"_s}));
-    QCOMPARE(menuItems(w->menus->menu帮助),
+    QCOMPARE(menuItems(child<QMenu>(w, u"menu帮助"_s)),
              (QStringList{u"关于 关于"_s, u"-"_s, u"menu作者网站Qelvo软件 作者网站－Qelvo软件"_s,
                           u"menu最新版本 最新版本"_s, u"menu软件教程和问答 软件教程和问答"_s,
                           u"menu软件定制 软件定制"_s, u"menu给软件作者建议 给软件作者建议"_s}));
@@ -281,29 +306,31 @@ void TestDownloadWindow::rightClickEnabling()
 {
     WindowRig rig;
     fFileDownload* w = rig.load();
-    DownloadMenus& m = *w->menus;
+    QMenu* listMenu = child<QMenu>(w, u"menu下载"_s);
     const auto state = [&] {
-        return QList<bool>{m.menu清除->menuAction()->isEnabled(), m.menu清空->isEnabled(),
-                           m.menu全选专利列表->isEnabled(), m.menu停止下载->isEnabled()};
+        return QList<bool>{child<QMenu>(w, u"menu清除"_s)->menuAction()->isEnabled(),
+                           child<QAction>(w, u"menu清空"_s)->isEnabled(),
+                           child<QAction>(w, u"menu全选专利列表"_s)->isEnabled(),
+                           child<QAction>(w, u"menu停止下载"_s)->isEnabled()};
     };
     QCOMPARE(state(), (QList<bool>{true, true, true, true})); // as the window opens
 
     w->Command4_Click();
     w->ListView3_RightClick(QPoint(5, 5));
     QCOMPARE(state(), (QList<bool>{false, false, false, true}));
-    QVERIFY(m.menu下载->isVisible());
-    m.menu下载->hide();
+    QVERIFY(listMenu->isVisible());
+    listMenu->hide();
 
     w->Command31_Click();
     w->scheduler().setTransferBusy(true);
     w->ListView3_RightClick(QPoint(5, 5));
     QCOMPARE(state(), (QList<bool>{false, false, false, true}));
-    m.menu下载->hide();
+    listMenu->hide();
 
     w->scheduler().setTransferBusy(false);
     w->ListView3_RightClick(QPoint(5, 5));
     QCOMPARE(state(), (QList<bool>{true, true, true, false}));
-    m.menu下载->hide();
+    listMenu->hide();
     w->Command4_Click(); // the menu bar shows the state the last right click set
     QCOMPARE(state(), (QList<bool>{true, true, true, false}));
 }
@@ -316,25 +343,26 @@ void TestDownloadWindow::commandsActOnSelectedRows()
         rig.add(name, DownloadState::Completed);
     }
     rig.add(u"e"_s);
-    QCOMPARE(w->Label1->text(), u"记录数："_s);
+    auto* recordCount = child<QLabel>(w, u"Label1"_s);
+    QCOMPARE(recordCount->text(), u"记录数："_s);
     w->show();
     QApplication::setActiveWindow(w); // activating the window counts the rows
-    QTRY_COMPARE(w->Label1->text(), u"记录数：5"_s);
+    QTRY_COMPARE(recordCount->text(), u"记录数：5"_s);
 
-    w->menus->menu全选专利列表->trigger();
+    child<QAction>(w, u"menu全选专利列表"_s)->trigger();
     QCOMPARE(w->selectedKeys().size(), 5);
-    w->menus->menu全不选->trigger();
+    child<QAction>(w, u"menu全不选"_s)->trigger();
     QVERIFY(w->selectedKeys().isEmpty());
     QCOMPARE(w->selectedKey(), QString());
 
     selectRows(w, {1, 2});
-    w->menus->menu清除选中项->trigger();
+    child<QAction>(w, u"menu清除选中项"_s)->trigger();
     QCOMPARE(w->downloadList().keys().size(), 3);
     QCOMPARE(w->downloadList().at(1).text, u"d"_s);
-    QCOMPARE(w->Label1->text(), u"记录数：3"_s);
+    QCOMPARE(recordCount->text(), u"记录数：3"_s);
 
     selectRows(w, {2});
-    w->menus->menu取消下载选中项->trigger();
+    child<QAction>(w, u"menu取消下载选中项"_s)->trigger();
     QCOMPARE(w->downloadList().at(2).state, DownloadState::Failed);
     QCOMPARE(w->selectedKey(), w->downloadList().at(2).key);
     w->ListView3_DblClick({}); // a failed row goes back to the queue
@@ -345,21 +373,22 @@ void TestDownloadWindow::commandsActOnSelectedRows()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     selectRows(w, {0, 1});
-    w->ListView3->selectionModel()->setCurrentIndex(w->ListView3->model()->index(1, 0),
-                                                    QItemSelectionModel::NoUpdate);
-    w->menus->menu打开下载文件->trigger();
+    QTreeView* list = listView(w);
+    list->selectionModel()->setCurrentIndex(list->model()->index(1, 0),
+                                            QItemSelectionModel::NoUpdate);
+    child<QAction>(w, u"menu打开下载文件"_s)->trigger();
     QCOMPARE(rig.ctx.shell.calls, QStringList{u"openPath "_s + rig.folder + u"d.pdf"_s});
 
     // A row whose file exists names it in panel 2; one without empties the panel.
-    w->ListView3_ItemClick(w->ListView3->model()->index(1, 0));
-    QCOMPARE(w->StatusPanels.at(1)->text(), rig.folder + u"d.pdf"_s);
-    w->ListView3_ItemClick(w->ListView3->model()->index(0, 0));
-    QCOMPARE(w->StatusPanels.at(1)->text(), QString());
+    w->ListView3_ItemClick(list->model()->index(1, 0));
+    QCOMPARE(statusPanel(w, 2)->text(), rig.folder + u"d.pdf"_s);
+    w->ListView3_ItemClick(list->model()->index(0, 0));
+    QCOMPARE(statusPanel(w, 2)->text(), QString());
 
     rig.ctx.prompter.questionAnswers.enqueue(true);
-    w->menus->menu清空->trigger();
+    child<QAction>(w, u"menu清空"_s)->trigger();
     QCOMPARE(w->downloadList().rowCount(), 0);
-    QCOMPARE(w->Label1->text(), u"记录数：0"_s);
+    QCOMPARE(recordCount->text(), u"记录数：0"_s);
 }
 
 void TestDownloadWindow::controlsDriveScheduler()
@@ -367,36 +396,41 @@ void TestDownloadWindow::controlsDriveScheduler()
     WindowRig rig;
     fFileDownload* w = rig.load();
     DownloadScheduler& s = w->scheduler();
-    w->Combo1->setCurrentIndex(5);
-    w->Combo2->setCurrentIndex(7);
-    w->Option1->setChecked(true);
-    w->Check3->setChecked(true);
-    w->Check4->setChecked(true);
-    w->Combo4->setCurrentIndex(2);
+    auto* autoStart = child<QCheckBox>(w, u"Check3"_s);
+    auto* autoRedownload = child<QCheckBox>(w, u"Check4"_s);
+    auto* timerDown = child<QTimer>(w, u"Timer_Down"_s);
+    auto* busy = child<QFrame>(w, u"Shape1"_s);
+    auto* downloadAll = child<QAction>(w, u"menu下载全部"_s);
+    child<QComboBox>(w, u"Combo1"_s)->setCurrentIndex(5);
+    child<QComboBox>(w, u"Combo2"_s)->setCurrentIndex(7);
+    child<QRadioButton>(w, u"Option1"_s)->setChecked(true);
+    autoStart->setChecked(true);
+    autoRedownload->setChecked(true);
+    child<QComboBox>(w, u"Combo4"_s)->setCurrentIndex(2);
     QCOMPARE(s.threadCount(), 6);
     QCOMPARE(s.interval(), 7);
     QCOMPARE(s.sameNameOption(), SameNameOption::Skip);
     QVERIFY(s.autoStart() && s.autoRedownload());
     QCOMPARE(s.redownloadChoice(), DownloadScheduler::RedownloadChoice::FailedAndHtmlPages);
-    w->Check4->setChecked(false);
+    autoRedownload->setChecked(false);
 
     rig.add(u"a"_s);
-    w->Command4->click();
-    QVERIFY(w->Timer_Down->isActive());
-    QVERIFY(w->Shape1->isHidden()); // the supervisor tick shows it
+    child<QPushButton>(w, u"Command4"_s)->click();
+    QVERIFY(timerDown->isActive());
+    QVERIFY(busy->isHidden()); // the supervisor tick shows it
     s.supervisorTick();
-    QVERIFY(!w->Shape1->isHidden());
-    QVERIFY(!w->menus->menu下载全部->isEnabled());
-    QCOMPARE(w->StatusPanels.at(3)->text(), u"总数：1|正在下载：0|等待：1|已完成：0|失败：0"_s);
-    w->Command31->click();
-    QVERIFY(!w->Timer_Down->isActive());
+    QVERIFY(!busy->isHidden());
+    QVERIFY(!downloadAll->isEnabled());
+    QCOMPARE(statusPanel(w, 4)->text(), u"总数：1|正在下载：0|等待：1|已完成：0|失败：0"_s);
+    child<QPushButton>(w, u"Command31"_s)->click();
+    QVERIFY(!timerDown->isActive());
     s.supervisorTick();
-    QVERIFY(w->Timer_Down->isActive()); // auto-start: the row's columns are empty
-    w->Check3->setChecked(false);
-    w->menus->menu停止下载->trigger();
+    QVERIFY(timerDown->isActive()); // auto-start: the row's columns are empty
+    autoStart->setChecked(false);
+    child<QAction>(w, u"menu停止下载"_s)->trigger();
     s.supervisorTick();
-    QVERIFY(w->Shape1->isHidden());
-    QVERIFY(w->menus->menu下载全部->isEnabled());
+    QVERIFY(busy->isHidden());
+    QVERIFY(downloadAll->isEnabled());
 }
 
 // The window's scheduler runs method 2 through its slots: at six threads one tick starts six
@@ -408,7 +442,7 @@ void TestDownloadWindow::methodTwoDownloadsInSlots()
     QVERIFY(site.listen());
     WindowRig rig;
     fFileDownload* w = rig.load();
-    w->Combo1->setCurrentIndex(5);
+    child<QComboBox>(w, u"Combo1"_s)->setCurrentIndex(5);
     QCOMPARE(w->scheduler().threadCount(), 6);
     QStringList keys;
     for (int i = 1; i <= 7; ++i) {
@@ -434,35 +468,38 @@ void TestDownloadWindow::switchAndOptionsDialog()
 {
     WindowRig rig;
     fFileDownload* w = rig.load();
-    w->Combo1->setCurrentIndex(3);
+    auto* methodLabel = child<QLabel>(w, u"Label7"_s);
+    auto* threadBox = child<QComboBox>(w, u"Combo1"_s);
+    auto* switchMethod = child<QPushButton>(w, u"Command26"_s);
+    threadBox->setCurrentIndex(3);
     w->Command4_Click();
-    w->Command26->click();
-    QCOMPARE(w->Label7->text(), u"下载方式：1"_s);
-    QCOMPARE(w->Combo1->currentText(), u"1"_s);
-    QVERIFY(!w->Combo1->isEnabled());
-    QVERIFY(!w->Timer_Down->isActive());
-    QVERIFY(w->Command4->isEnabled());
-    w->Command26->click();
-    QCOMPARE(w->Label7->text(), u"下载方式：2"_s);
-    QVERIFY(w->Combo1->isEnabled());
+    switchMethod->click();
+    QCOMPARE(methodLabel->text(), u"下载方式：1"_s);
+    QCOMPARE(threadBox->currentText(), u"1"_s);
+    QVERIFY(!threadBox->isEnabled());
+    QVERIFY(!child<QTimer>(w, u"Timer_Down"_s)->isActive());
+    QVERIFY(child<QPushButton>(w, u"Command4"_s)->isEnabled());
+    switchMethod->click();
+    QCOMPARE(methodLabel->text(), u"下载方式：2"_s);
+    QVERIFY(threadBox->isEnabled());
     QCOMPARE(rig.ctx.shared.read(SettingKeys::sectionSettings(), SettingKeys::downloadMethod(),
                                  u"<absent>"_s),
              u"<absent>"_s); // switching is not saved
 
     // The options dialog reaches the open window.
-    w->Combo1->setCurrentIndex(2);
+    threadBox->setCurrentIndex(2);
     fOption dialog(rig.ctx.ui);
-    dialog.Option1->setChecked(true);
-    dialog.Command1->click();
-    QCOMPARE(w->Label7->text(), u"下载方式：1"_s);
-    QVERIFY(!w->Combo1->isEnabled());
+    child<QRadioButton>(&dialog, u"Option1"_s)->setChecked(true);
+    child<QPushButton>(&dialog, u"Command1"_s)->click();
+    QCOMPARE(methodLabel->text(), u"下载方式：1"_s);
+    QVERIFY(!threadBox->isEnabled());
     QCOMPARE(w->scheduler().method(), 1);
     fOption again(rig.ctx.ui);
-    again.Option2->setChecked(true);
-    again.Command1->click();
-    QCOMPARE(w->Label7->text(), u"下载方式：2"_s);
-    QVERIFY(w->Combo1->isEnabled());
-    QCOMPARE(w->Combo1->currentText(), u"1"_s);
+    child<QRadioButton>(&again, u"Option2"_s)->setChecked(true);
+    child<QPushButton>(&again, u"Command1"_s)->click();
+    QCOMPARE(methodLabel->text(), u"下载方式：2"_s);
+    QVERIFY(threadBox->isEnabled());
+    QCOMPARE(threadBox->currentText(), u"1"_s);
     QCOMPARE(w->scheduler().threadCount(), 1);
 }
 
@@ -475,7 +512,7 @@ void TestDownloadWindow::statusPanels()
              QStringList{u"openUrlInNewBrowserWindow "_s + rig.ctx.services.config.makerWebSite});
     rig.ctx.shell.calls.clear();
     w->scheduler().setPanelText(2, u"正在下载:a"_s);
-    QCOMPARE(w->StatusPanels.at(1)->text(), u"正在下载:a"_s);
+    QCOMPARE(statusPanel(w, 2)->text(), u"正在下载:a"_s);
     w->StatusBar1_PanelClick(2); // a transfer's text names no file
     w->StatusBar1_PanelClick(3);
     w->StatusBar1_PanelClick(4);
@@ -487,7 +524,7 @@ void TestDownloadWindow::statusPanels()
     w->StatusBar1_PanelClick(2);
     QCOMPARE(rig.ctx.shell.calls, QStringList{u"openPath "_s + rig.folder + u"x.pdf"_s});
     w->scheduler().setPanelText(3, u"3 正在与主机连接..."_s);
-    QCOMPARE(w->StatusPanels.at(2)->text(), u"3 正在与主机连接..."_s);
+    QCOMPARE(statusPanel(w, 3)->text(), u"3 正在与主机连接..."_s);
 }
 
 void TestDownloadWindow::menuWindowsAndLinks()
@@ -500,13 +537,13 @@ void TestDownloadWindow::menuWindowsAndLinks()
         return search.data();
     });
     fFileDownload* w = rig.load();
-    w->menus->menu打开网页分析窗口->trigger();
+    child<QAction>(w, u"menu打开网页分析窗口"_s)->trigger();
     QVERIFY(search && search->isVisible());
 
-    w->menus->menu作者网站Qelvo软件->trigger();
-    w->menus->menu最新版本->trigger();
-    w->menus->menu软件教程和问答->trigger();
-    w->menus->menu软件定制->trigger();
+    for (const QString& name : {u"menu作者网站Qelvo软件"_s, u"menu最新版本"_s,
+                                u"menu软件教程和问答"_s, u"menu软件定制"_s}) {
+        child<QAction>(w, name)->trigger();
+    }
     const AppConfig& config = rig.ctx.services.config;
     const QString browserWindow = u"openUrlInNewBrowserWindow "_s;
     QCOMPARE(
@@ -515,7 +552,7 @@ void TestDownloadWindow::menuWindowsAndLinks()
                      browserWindow + config.makerTutorialPage,
                      browserWindow + config.makerCustomPage}));
     rig.ctx.shell.calls.clear();
-    w->menus->menu给软件作者建议->trigger();
+    child<QAction>(w, u"menu给软件作者建议"_s)->trigger();
     QCOMPARE(rig.ctx.shell.calls.size(), 1);
     QVERIFY(rig.ctx.shell.calls.first().startsWith(u"openUrl mailto:"_s + config.makerContactMail));
 
@@ -527,7 +564,7 @@ void TestDownloadWindow::menuWindowsAndLinks()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("\xC8\0\0\0data", 8));
     file.close();
-    w->menus->menu检查PDF文件->trigger();
+    child<QAction>(w, u"menu检查PDF文件"_s)->trigger();
     QCOMPARE(w->downloadList().item(key).type, u"CAJ"_s);
     QVERIFY(QFile::exists(rig.folder + u"x.CAJ"_s));
     delete search.data();
@@ -565,7 +602,10 @@ void TestDownloadWindow::close()
     if (timerOn) {
         w->Command4_Click();
     }
-    w->Combo1->setCurrentIndex(4);
+    child<QComboBox>(w, u"Combo1"_s)->setCurrentIndex(4);
+    auto* timer1 = child<QTimer>(w, u"Timer1"_s);
+    auto* timerDown = child<QTimer>(w, u"Timer_Down"_s);
+    auto* timer2 = child<QTimer>(w, u"Timer2"_s);
 
     QVERIFY(w->close());
     QCOMPARE(rig.ctx.prompter.boxes.size(), asked ? 1 : 0);
@@ -579,7 +619,7 @@ void TestDownloadWindow::close()
     QCOMPARE(rig.session.list().rowCount(), 0); // the session ends with the window
     QCOMPARE(rig.ctx.shared.read(SettingKeys::sectionDownload(), SettingKeys::threads(), {}),
              u"4"_s);
-    QVERIFY(!w->Timer1->isActive() && !w->Timer_Down->isActive() && !w->Timer2->isActive());
+    QVERIFY(!timer1->isActive() && !timerDown->isActive() && !timer2->isActive());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!rig.window); // unloaded: its rows are gone with it
     QCOMPARE(rig.ctx.forms.loaded(u"fFileDownload"_s), nullptr);
@@ -595,7 +635,8 @@ void TestDownloadWindow::closeRefusedKeepsRunning()
     rig.ctx.prompter.questionAnswers.enqueue(false);
     QVERIFY(!w->close());
     QVERIFY(w->isVisible());
-    QVERIFY(w->Timer1->isActive() && w->Timer_Down->isActive());
+    QVERIFY(child<QTimer>(w, u"Timer1"_s)->isActive());
+    QVERIFY(child<QTimer>(w, u"Timer_Down"_s)->isActive());
     QCOMPARE(w->downloadList().state(key), DownloadState::Downloading);
     QVERIFY(IsFormLoaded(u"fFileDownload"_s));
     QVERIFY(!rig.cover->isVisible());
@@ -642,8 +683,8 @@ void TestDownloadWindow::closeDuringTransfer()
     if (windowTick) {
         // An interval that has not passed at the start puts the scheduler's own start a
         // second away; the fake clock then passes it for the window's next tick.
-        w->Combo2->setCurrentIndex(1);
-        w->Timer_Down->setInterval(1);
+        child<QComboBox>(w, u"Combo2"_s)->setCurrentIndex(1);
+        child<QTimer>(w, u"Timer_Down"_s)->setInterval(1);
     }
     w->Command4_Click();
     rig.ctx.clock.advance(2);
@@ -659,12 +700,14 @@ void TestDownloadWindow::geometry()
 {
     WindowRig rig;
     fFileDownload* w = rig.load();
+    QTreeView* listWidget = listView(w);
+    auto* statusBar = child<QStatusBar>(w, u"StatusBar1"_s);
     w->show();
     for (const QSize size : {QSize(900, 600), QSize(1200, 800), QSize(700, 450)}) {
         w->resize(size);
         QCoreApplication::processEvents();
-        const QRect top = w->Picture3->geometry();
-        const QRect list = w->ListView3->geometry();
+        const QRect top = child<QFrame>(w, u"Picture3"_s)->geometry();
+        const QRect list = listWidget->geometry();
         QCOMPARE(list.top(), top.bottom() + 1);
         QCOMPARE(list.left(), top.left());
         QCOMPARE(list.width(), top.width());
@@ -672,18 +715,18 @@ void TestDownloadWindow::geometry()
         QVERIFY(list.height() > 100);
         // The list ends above the status bar, a few pixels short of it.
         const int listBottom = w->centralWidget()->mapTo(w, list.bottomLeft()).y();
-        QVERIFY(listBottom < w->StatusBar1->geometry().top());
-        QVERIFY(listBottom > w->StatusBar1->geometry().top() - 20);
-        QCOMPARE(w->WebLoginPanel->geometry(), list);
-        QCOMPARE(w->Image1->geometry(), QRect(QPoint(0, 0), top.size()));
+        QVERIFY(listBottom < statusBar->geometry().top());
+        QVERIFY(listBottom > statusBar->geometry().top() - 20);
+        QCOMPARE(loginPanel(w)->geometry(), list);
+        QCOMPARE(child<QLabel>(w, u"Image1"_s)->geometry(), QRect(QPoint(0, 0), top.size()));
     }
-    const QRect before = w->ListView3->geometry();
+    const QRect before = listWidget->geometry();
     w->showMinimized();
     QCoreApplication::processEvents();
     w->showNormal();
     QCoreApplication::processEvents();
-    QCOMPARE(w->ListView3->geometry().top(), before.top());
-    QVERIFY(w->StatusBar1->isVisible());
+    QCOMPARE(listWidget->geometry().top(), before.top());
+    QVERIFY(statusBar->isVisible());
 }
 
 void TestDownloadWindow::geometryRules()
@@ -709,33 +752,40 @@ void TestDownloadWindow::loginPanelWithoutBrowser()
 {
     WindowRig rig;
     fFileDownload* w = rig.load();
-    PicWebBK* panel = w->WebLoginPanel;
-    panel->Text1->setText(u"http://127.0.0.1:1/login"_s);
-    panel->Text2->setText(u"reader"_s);
-    panel->Command5->click(); // no password
+    PicWebBK* panel = loginPanel(w);
+    auto* address = child<QLineEdit>(panel, u"Text1"_s);
+    auto* account = child<QLineEdit>(panel, u"Text2"_s);
+    auto* password = child<QLineEdit>(panel, u"Text3"_s);
+    auto* autoLogin = child<QCheckBox>(panel, u"Check2"_s);
+    auto* autoRefresh = child<QCheckBox>(panel, u"Check1"_s);
+    auto* hide = child<QPushButton>(panel, u"Command3"_s);
+    auto* timer2 = child<QTimer>(w, u"Timer2"_s);
+    address->setText(u"http://127.0.0.1:1/login"_s);
+    account->setText(u"reader"_s);
+    child<QPushButton>(panel, u"Command5"_s)->click(); // no password
     QCOMPARE(rig.ctx.prompter.messages(),
              QStringList{u"必须先设置登录网址、登录帐号、登录密码！"_s});
     QCOMPARE(rig.ctx.prompter.boxes.first().icon, Prompter::Icon::Critical);
-    panel->Check2->setChecked(true);
-    QVERIFY(!panel->Check2->isChecked());
+    autoLogin->setChecked(true);
+    QVERIFY(!autoLogin->isChecked());
     QCOMPARE(rig.ctx.prompter.boxes.size(), 2);
     QVERIFY(!panel->hasBrowser());
 
-    panel->Check1->setChecked(true);
-    QVERIFY(w->Timer2->isActive());
-    panel->Check1->setChecked(false);
-    QVERIFY(!w->Timer2->isActive());
+    autoRefresh->setChecked(true);
+    QVERIFY(timer2->isActive());
+    autoRefresh->setChecked(false);
+    QVERIFY(!timer2->isActive());
 
-    panel->Text3->setText(u" secret "_s);
-    panel->Check2->setChecked(true);
-    QVERIFY(panel->Check2->isChecked());
-    panel->Command3->click(); // automatic login on: the address stays
-    QCOMPARE(panel->Text1->text(), u"http://127.0.0.1:1/login"_s);
-    panel->Check2->setChecked(false);
-    panel->Command3->click();
-    QCOMPARE(panel->Text1->text(), QString());
-    QCOMPARE(panel->Text2->text(), u"reader"_s);
-    QCOMPARE(panel->Text3->text(), u" secret "_s);
+    password->setText(u" secret "_s);
+    autoLogin->setChecked(true);
+    QVERIFY(autoLogin->isChecked());
+    hide->click(); // automatic login on: the address stays
+    QCOMPARE(address->text(), u"http://127.0.0.1:1/login"_s);
+    autoLogin->setChecked(false);
+    hide->click();
+    QCOMPARE(address->text(), QString());
+    QCOMPARE(account->text(), u"reader"_s);
+    QCOMPARE(password->text(), u" secret "_s);
     QVERIFY(panel->isHidden());
 }
 

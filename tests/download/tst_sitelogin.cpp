@@ -1,4 +1,5 @@
 #include "../search/BrowserFixture.h"
+#include "FindChild.h"
 #include "SamplePdf.h"
 #include "TestContext.h"
 #include "TestMain.h"
@@ -259,7 +260,7 @@ void TestSiteLogin::gatedPapersAfterAutomaticLogin()
     LoginRig rig(*m_fixture);
     rig.ctx.shared.write(u"设置"_s, u"下载方式"_s, u"1"_s);
     QPointer<fFileDownload> w = new fFileDownload(rig.ui, rig.session);
-    PicWebBK* panel = w->WebLoginPanel;
+    auto* panel = child<PicWebBK>(w, u"PicWebBK"_s);
     rig.pump.advance = [panel] {
         return !panel->hasBrowser()
             || (!panel->browser().isBusy() && !panel->login().LoginPageLoading);
@@ -267,12 +268,13 @@ void TestSiteLogin::gatedPapersAfterAutomaticLogin()
     DownloadList& list = w->downloadList();
     const QString a = rig.url(u"/login/papers/a.pdf"_s);
     list.addItem(a, u"a"_s, u"pdf"_s, rig.folder, rig.url(u"/"_s));
-    panel->Text1->setText(rig.url(u"/login/form.html"_s));
-    panel->Text2->setText(kAccount);
-    panel->Text3->setText(kPassword);
-    panel->Check2->setChecked(true);
-    w->Check4->setChecked(true);
-    w->Combo4->setCurrentIndex(1); // htm and html rows
+    child<QLineEdit>(panel, u"Text1"_s)->setText(rig.url(u"/login/form.html"_s));
+    child<QLineEdit>(panel, u"Text2"_s)->setText(kAccount);
+    child<QLineEdit>(panel, u"Text3"_s)->setText(kPassword);
+    child<QCheckBox>(panel, u"Check2"_s)->setChecked(true);
+    auto* autoRedownload = child<QCheckBox>(w, u"Check4"_s);
+    autoRedownload->setChecked(true);
+    child<QComboBox>(w, u"Combo4"_s)->setCurrentIndex(1); // htm and html rows
 
     w->Command4_Click();
     rig.ctx.clock.advance(1);
@@ -284,13 +286,13 @@ void TestSiteLogin::gatedPapersAfterAutomaticLogin()
 
     ZORV_WAIT(rig.requests(u"/login/submit"_s) == 1 && !panel->isWorking());
     QVERIFY(rig.signedIn());
-    QCOMPARE(w->StatusPanels.at(2)->text(), u"登录成功"_s);
+    QCOMPARE(child<QLabel>(w, u"Panel3"_s)->text(), u"登录成功"_s);
     QVERIFY(rig.ctx.prompter.boxes.isEmpty());
 
     w->scheduler().supervisorTick(); // the finished list is re-queued and restarted
     QCOMPARE(list.state(a), DownloadState::Waiting);
     QVERIFY(QFile::exists(rig.folder + u"a.html"_s)); // goes only when the PDF has come
-    QVERIFY(w->Timer_Down->isActive());
+    QVERIFY(child<QTimer>(w, u"Timer_Down"_s)->isActive());
     rig.ctx.clock.advance(1);
     w->scheduler().schedulerTick();
     QCOMPARE(list.state(a), DownloadState::Completed);
@@ -301,7 +303,7 @@ void TestSiteLogin::gatedPapersAfterAutomaticLogin()
     QCOMPARE(paper.readAll(), sample::samplePdf(u"Paper for readers /login/papers/a.pdf"_s, 30000));
     QCOMPARE(m_fixture->site.requestsFor(u"/login/papers/a.pdf"_s).last().cookie(kSessionCookie),
              u"signed-in-reader"_s);
-    w->Check4->setChecked(false);
+    autoRedownload->setChecked(false);
     w->Command31_Click();
 
     // Two downloads that end as web pages in one pass (as parallel slots may): one login.
@@ -326,59 +328,66 @@ void TestSiteLogin::panelControls()
     QPointer<fFileDownload> w = new fFileDownload(rig.ui, rig.session);
     w->resize(1000, 640);
     w->show();
-    PicWebBK* panel = w->WebLoginPanel;
+    auto* panel = child<PicWebBK>(w, u"PicWebBK"_s);
     rig.pump.advance = [panel] {
         return !panel->hasBrowser()
             || (!panel->browser().isBusy() && !panel->login().LoginPageLoading);
     };
+    auto* list = child<QTreeView>(w, u"ListView3"_s);
+    auto* showPanel = child<QPushButton>(w, u"Command1"_s);
+    auto* address = child<QLineEdit>(panel, u"Text1"_s);
+    auto* autoRefresh = child<QCheckBox>(panel, u"Check1"_s);
+    auto* hide = child<QPushButton>(panel, u"Command3"_s);
+    auto* timer2 = child<QTimer>(w, u"Timer2"_s);
     const QString page = rig.url(u"/fixture/titled.html"_s);
     w->downloadList().addItem(page, u"titled"_s, u"html"_s, rig.folder, QString());
-    w->ListView3->selectAll();
+    list->selectAll();
 
     // Shown over the list, it opens the selected row's address; the title goes to panel 3.
-    w->Command1->click();
+    showPanel->click();
     QVERIFY(panel->isVisible());
-    QCOMPARE(panel->geometry(), w->ListView3->geometry());
+    QCOMPARE(panel->geometry(), list->geometry());
     QWebEngineView* view = panel->browser().view();
     ZORV_WAIT(rig.requests(u"/fixture/titled.html"_s) == 1 && !panel->browser().isBusy());
-    ZORV_WAIT(w->StatusPanels.at(2)->text() == u"期刊首页"_s);
+    ZORV_WAIT(child<QLabel>(w, u"Panel3"_s)->text() == u"期刊首页"_s);
     QCOMPARE(view->objectName(), u"WebBrowser1"_s);
     QCOMPARE(view->x(), 0);
-    QVERIFY(view->y() >= panel->Text2->geometry().bottom());
+    QVERIFY(view->y() >= child<QLineEdit>(panel, u"Text2"_s)->geometry().bottom());
     QVERIFY(view->geometry().right() < panel->width()
             && view->geometry().right() > panel->width() - 6);
     QVERIFY(view->geometry().bottom() < panel->height()
             && view->geometry().bottom() > panel->height() - 6);
     w->resize(1200, 700); // the browser follows the list's size
     QCoreApplication::processEvents();
-    QCOMPARE(panel->geometry(), w->ListView3->geometry());
+    QCOMPARE(panel->geometry(), list->geometry());
     QVERIFY(view->geometry().right() > panel->width() - 6);
 
     // "浏览" opens the address typed, its button disabled meanwhile.
-    panel->Text1->setText(rig.url(u"/login/form.html"_s));
+    address->setText(rig.url(u"/login/form.html"_s));
+    auto* browse = child<QPushButton>(panel, u"Command2"_s);
     QList<bool> browseEnabled;
     connect(&panel->login(), &SiteLogin::openingPageChanged, this,
-            [&](bool opening) { browseEnabled << panel->Command2->isEnabled() << !opening; });
-    panel->Command2->click();
+            [&](bool opening) { browseEnabled << browse->isEnabled() << !opening; });
+    browse->click();
     QCOMPARE(browseEnabled, (QList<bool>{false, false, true, true}));
     QCOMPARE(panel->browser().title(), u"用户登录"_s);
 
     // Refreshed every minute, also while hidden; hiding keeps the page while it refreshes.
-    panel->Check1->setChecked(true);
-    QVERIFY(w->Timer2->isActive());
-    panel->Command3->click();
+    autoRefresh->setChecked(true);
+    QVERIFY(timer2->isActive());
+    hide->click();
     QVERIFY(!panel->isVisible());
-    QCOMPARE(panel->Text1->text(), rig.url(u"/login/form.html"_s));
-    w->Timer2->setInterval(20);
+    QCOMPARE(address->text(), rig.url(u"/login/form.html"_s));
+    timer2->setInterval(20);
     ZORV_WAIT(rig.requests(u"/login/form.html"_s) >= 3);
 
     // With a refresh on, showing the panel keeps its page.
-    w->Command1->click();
+    showPanel->click();
     QCOMPARE(rig.requests(u"/fixture/titled.html"_s), 1);
-    panel->Check1->setChecked(false);
-    QVERIFY(!w->Timer2->isActive());
-    panel->Command3->click(); // both options off: blank page, address cleared
-    QCOMPARE(panel->Text1->text(), QString());
+    autoRefresh->setChecked(false);
+    QVERIFY(!timer2->isActive());
+    hide->click(); // both options off: blank page, address cleared
+    QCOMPARE(address->text(), QString());
     ZORV_WAIT(panel->browser().locationUrl() == u"about:blank"_s);
 
     QVERIFY(w->close());
@@ -393,14 +402,14 @@ void TestSiteLogin::closeDuringLogin()
     LoginRig rig(*m_fixture);
     QPointer<fFileDownload> w = new fFileDownload(rig.ui, rig.session);
     w->show();
-    PicWebBK* panel = w->WebLoginPanel;
-    panel->Text1->setText(rig.url(u"/login/form.html"_s));
-    panel->Text2->setText(kAccount);
-    panel->Text3->setText(kPassword);
+    auto* panel = child<PicWebBK>(w, u"PicWebBK"_s);
+    child<QLineEdit>(panel, u"Text1"_s)->setText(rig.url(u"/login/form.html"_s));
+    child<QLineEdit>(panel, u"Text2"_s)->setText(kAccount);
+    child<QLineEdit>(panel, u"Text3"_s)->setText(kPassword);
     bool closed = false;
     bool aliveAfterClose = false;
     rig.pump.onPump = [&] {
-        if (!closed && w && w->WebLoginPanel->isWorking()) {
+        if (!closed && w && panel->isWorking()) { // the panel goes with the window
             closed = true;
             QVERIFY(w->close());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -408,7 +417,7 @@ void TestSiteLogin::closeDuringLogin()
         }
     };
     const double started = rig.ctx.clock.seconds();
-    panel->Command5->click();
+    child<QPushButton>(panel, u"Command5"_s)->click();
     rig.pump.onPump = nullptr;
     QVERIFY(closed);
     QVERIFY(aliveAfterClose);

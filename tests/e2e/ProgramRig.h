@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserFixture.h"
+#include "FindChild.h"
 #include "SampleServer.h"
 #include "TestContext.h"
 #include "app/AppServices.h"
@@ -57,8 +58,8 @@ struct ProgramRig {
             if (auto* chooser =
                     qobject_cast<fSeleFileSavePath*>(QApplication::activeModalWidget())) {
                 ++choosers;
-                chooser->Combo1->setEditText(folder);
-                chooser->Command2->click();
+                child<QComboBox>(chooser, QStringLiteral("Combo1"))->setEditText(folder);
+                child<QPushButton>(chooser, QStringLiteral("Command2"))->click();
             }
         });
         chooserPoll.start(10);
@@ -84,10 +85,11 @@ struct ProgramRig {
     {
         ctx.forms.load(QStringLiteral("fCover"));
         cover->load();
-        if (!waitUntil([&] { return cover->Command1->isEnabled(); }, timeoutMs)) {
+        auto* searchButton = child<QPushButton>(cover, QStringLiteral("Command1"));
+        if (!waitUntil([&] { return searchButton->isEnabled(); }, timeoutMs)) {
             return nullptr;
         }
-        cover->Command1->click();
+        searchButton->click();
         fWebSearch* w = search();
         const bool home =
             w
@@ -109,12 +111,13 @@ struct ProgramRig {
         if (!d) {
             return false;
         }
-        d->Timer1->setInterval(qMax(1, tickMs));
-        d->Timer_Down->setInterval(tickMs);
-        if (d->Combo1->isEnabled()) {
-            d->Combo1->setCurrentIndex(d->Combo1->count() - 1);
+        child<QTimer>(d, QStringLiteral("Timer1"))->setInterval(qMax(1, tickMs));
+        child<QTimer>(d, QStringLiteral("Timer_Down"))->setInterval(tickMs);
+        auto* threads = child<QComboBox>(d, QStringLiteral("Combo1"));
+        if (threads->isEnabled()) {
+            threads->setCurrentIndex(threads->count() - 1);
         }
-        d->Command4->click();
+        child<QPushButton>(d, QStringLiteral("Command4"))->click();
         return waitUntil(
             [&] {
                 if (time == Time::Stepping) {

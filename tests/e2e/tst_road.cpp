@@ -3,6 +3,7 @@
 // analyse -> download window -> start -> PDF files on disk.
 
 #include "BrowserFixture.h"
+#include "FindChild.h"
 #include "ProgramRig.h"
 #include "SamplePdf.h"
 #include "TestContext.h"
@@ -18,6 +19,7 @@
 #include "search/SearchSession.h"
 #include "search/fWebSearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -92,8 +94,8 @@ void TestRoad::fromResultPagesToFiles()
     // The launcher opens the search window on the journal's home page.
     p.ctx.forms.load(u"fCover"_s);
     p.cover->load();
-    ZORV_WAIT(p.cover->Command1->isEnabled());
-    p.cover->Command1->click();
+    ZORV_WAIT(child<QPushButton>(p.cover, u"Command1"_s)->isEnabled());
+    child<QPushButton>(p.cover, u"Command1"_s)->click();
     fWebSearch* search = p.search();
     QVERIFY(search && search->isVisible());
     QVERIFY(p.cover->isHidden());
@@ -102,14 +104,14 @@ void TestRoad::fromResultPagesToFiles()
 
     // Three result pages, read by adding them all.
     QVERIFY(loadPage(search->browser(), m_fixture->url(u"/search/results?q=bone"_s)));
-    search->Command4->click();
+    child<QPushButton>(search, u"Command4"_s)->click();
     QCOMPARE(p.choosers, 1);
     const ArticleList& articles = search->session().articles();
     QCOMPARE(articles.count(), 24);
-    QCOMPARE(search->Label1->text(), u"24"_s);
+    QCOMPARE(child<QLabel>(search, u"Label1"_s)->text(), u"24"_s);
 
     // Analysed and handed over; the download window comes forward with every article.
-    search->Command2->click();
+    child<QPushButton>(search, u"Command2"_s)->click();
     fFileDownload* download = p.download();
     QVERIFY(download && download->isVisible());
     QCOMPARE(search->statusPanel(3)->text(), u"本次分析成功：24条"_s);
@@ -143,16 +145,16 @@ void TestRoad::fromResultPagesToFiles()
         }
     };
     checkFiles(0, 24);
-    ZORV_WAIT(download->StatusPanels.at(3)->text()
+    ZORV_WAIT(child<QLabel>(download, u"Panel4"_s)->text()
               == u"总数：24|正在下载：0|等待：0|已完成：24|失败：0"_s);
 
     // A table of contents: its entries link to full-text pages, "+html" after the PDF's
     // address.
     QVERIFY(loadPage(search->browser(), m_fixture->url(u"/toc/93/4"_s)));
-    search->Command9->click();
+    child<QPushButton>(search, u"Command9"_s)->click();
     QCOMPARE(p.choosers, 2);
     QCOMPARE(articles.count(), 28);
-    search->Command2->click();
+    child<QPushButton>(search, u"Command2"_s)->click();
     QCOMPARE(search->statusPanel(3)->text(), u"本次分析成功：28条"_s);
     QCOMPARE(list.rowCount(), 28); // the 24 handed over again are not doubled
     site.clearRequests();
@@ -176,10 +178,10 @@ void TestRoad::fromResultPagesToFiles()
     download->close();
     ZORV_WAIT(!p.download());
     site.clearRequests();
-    search->Command2->click();
+    child<QPushButton>(search, u"Command2"_s)->click();
     download = p.download();
     QVERIFY(download);
-    download->Option1->click();
+    child<QRadioButton>(download, u"Option1"_s)->click();
     QVERIFY(p.downloadAll());
     DownloadList& again = download->downloadList();
     QCOMPARE(again.rowCount(), 28);
@@ -214,8 +216,8 @@ void TestRoad::misbehavingServers()
     fWebSearch* search = p.openSearch();
     QVERIFY(search);
     QVERIFY(loadPage(search->browser(), m_fixture->url(u"/search/misbehaving"_s)));
-    search->Command9->click();
-    search->Command2->click();
+    child<QPushButton>(search, u"Command9"_s)->click();
+    child<QPushButton>(search, u"Command2"_s)->click();
     fFileDownload* download = p.download();
     QVERIFY(download);
     QVERIFY(p.downloadAll());
@@ -268,7 +270,7 @@ void TestRoad::misbehavingServers()
     files.sort();
     QCOMPARE(QDir(p.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
     ZORV_WAIT(
-        download->StatusPanels.at(3)->text()
+        child<QLabel>(download, u"Panel4"_s)->text()
         == u"总数：17|正在下载：0|等待：0|已完成：%1|失败：%2"_s.arg(17 - failed).arg(failed));
 }
 
@@ -283,8 +285,8 @@ void TestRoad::windowsComeAndGoByTheProgramsRules()
     QVERIFY(search);
     QVERIFY(p.cover->isHidden());
     QVERIFY(loadPage(search->browser(), m_fixture->url(u"/issue/94/1"_s)));
-    search->Command9->click();
-    search->Command2->click();
+    child<QPushButton>(search, u"Command9"_s)->click();
+    child<QPushButton>(search, u"Command2"_s)->click();
     fFileDownload* download = p.download();
     QVERIFY(download && download->isVisible());
     QCOMPARE(download->downloadList().rowCount(), 7);
@@ -296,7 +298,7 @@ void TestRoad::windowsComeAndGoByTheProgramsRules()
     QCOMPARE(p.windows->downloads().list().rowCount(), 0); // its rows went with it
 
     // Handed over again: a new download window with the rows.
-    search->menus.menu分析全部->trigger();
+    child<QAction>(search, u"menu分析全部"_s)->trigger();
     download = p.download();
     QVERIFY(download && download->isVisible());
     QCOMPARE(download->downloadList().rowCount(), 7);

@@ -1,3 +1,4 @@
+#include "FindChild.h"
 #include "TestContext.h"
 #include "TestMain.h"
 #include "app/SettingKeys.h"
@@ -39,6 +40,23 @@ void setModified(const QString& path, const QDateTime& time)
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
     QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// The dialog's controls, by their names: the folder box, the start/stop button, and the
+// same-name options 1 to 5.
+QComboBox* folderBox(const Form_Copy_Move& dialog)
+{
+    return child<QComboBox>(&dialog, u"Combo1"_s);
+}
+
+QPushButton* startButton(const Form_Copy_Move& dialog)
+{
+    return child<QPushButton>(&dialog, u"Command1"_s);
+}
+
+QRadioButton* option(const Form_Copy_Move& dialog, int number)
+{
+    return child<QRadioButton>(&dialog, u"Option1(%1)"_s.arg(number));
 }
 
 QStringList filesIn(const QString& folder)
@@ -273,16 +291,16 @@ void TestCopyMove::dialogLoad()
                        RecentFolderFile(ctx.services.executablePath));
     Form_Copy_Move dialog(ctx.services);
     QCOMPARE(dialog.windowTitle(), u"复制文件..."_s);
-    QCOMPARE(dialog.Combo1->count(), 2);
-    QCOMPARE(dialog.Combo1->currentText(), ctx.path(u"bin/"_s));
+    QCOMPARE(folderBox(dialog)->count(), 2);
+    QCOMPARE(folderBox(dialog)->currentText(), ctx.path(u"bin/"_s));
     for (int i = 1; i <= 5; ++i) {
-        QCOMPARE(dialog.Option1.at(i - 1)->isChecked(), i == checked);
+        QCOMPARE(option(dialog, i)->isChecked(), i == checked);
     }
     QCOMPARE(Form_Copy_Move(ctx.services, true).windowTitle(), u"移动文件..."_s);
 
     ctx.shell.folderAnswers.enqueue(ctx.path(u"picked"_s));
-    dialog.Command3->click();
-    QCOMPARE(dialog.Combo1->currentText(), ctx.path(u"picked/"_s));
+    child<QPushButton>(&dialog, u"Command3"_s)->click();
+    QCOMPARE(folderBox(dialog)->currentText(), ctx.path(u"picked/"_s));
 }
 
 void TestCopyMove::runShowsProgressAndStores()
@@ -292,20 +310,21 @@ void TestCopyMove::runShowsProgressAndStores()
     const QString stored = ctx.path(u"elsewhere/"_s);
     ctx.shared.write(SettingKeys::sectionCopyMove(), SettingKeys::destinationFolder(), stored);
     Form_Copy_Move dialog(ctx.services);
-    QCOMPARE(dialog.Combo1->currentText(), stored);
+    QCOMPARE(folderBox(dialog)->currentText(), stored);
     for (const QString& name : {u"a.pdf"_s, u"b.pdf"_s, u"c.txt"_s}) {
         writeFile(ctx.path(u"src/"_s + name), name.toUtf8());
         dialog.SourceFiles << ctx.path(u"src/"_s + name);
     }
     dialog.SourceFiles.insert(1, ctx.path(u"src/gone.pdf"_s)); // dropped before the run
-    dialog.Combo1->setEditText(dest);
-    dialog.Option1.at(1)->click();
-    QSignalSpy progress(dialog.ProgressBar1, &QProgressBar::valueChanged);
+    folderBox(dialog)->setEditText(dest);
+    option(dialog, 2)->click();
+    QSignalSpy progress(child<QProgressBar>(&dialog, u"ProgressBar1"_s),
+                        &QProgressBar::valueChanged);
     QStringList shownNames;
-    ctx.pump.onPump = [&] { shownNames << dialog.Label3->text(); };
-    dialog.Command1->click();
+    ctx.pump.onPump = [&] { shownNames << child<QLabel>(&dialog, u"Label3"_s)->text(); };
+    startButton(dialog)->click();
 
-    QCOMPARE(dialog.ProgressBar1->maximum(), 4);
+    QCOMPARE(child<QProgressBar>(&dialog, u"ProgressBar1"_s)->maximum(), 4);
     QList<int> values;
     for (const QList<QVariant>& change : progress) {
         values << change.first().toInt();
@@ -314,8 +333,8 @@ void TestCopyMove::runShowsProgressAndStores()
     QCOMPARE(shownNames, (QStringList{u"a.pdf"_s, u"b.pdf"_s, u"c.txt"_s}));
     QCOMPARE(filesIn(dest), (QStringList{u"a.pdf"_s, u"b.pdf"_s, u"c.txt"_s}));
     QCOMPARE(dialog.SourceFiles.size(), 3);
-    QCOMPARE(dialog.Command1->text(), u"开始"_s);
-    QVERIFY(dialog.Label3->text().isEmpty());
+    QCOMPARE(startButton(dialog)->text(), u"开始"_s);
+    QVERIFY(child<QLabel>(&dialog, u"Label3"_s)->text().isEmpty());
     QCOMPARE(ctx.prompter.messages(), QStringList{u"复制文件完成！"_s});
     QCOMPARE(ctx.prompter.boxes.first().icon, Prompter::Icon::Information);
     QCOMPARE(ctx.shared.read(SettingKeys::sectionCopyMove(), SettingKeys::destinationFolder(), {}),
@@ -326,15 +345,15 @@ void TestCopyMove::runShowsProgressAndStores()
 
     // The same run again, now moving: the stored option 2 overwrites, the sources go.
     Form_Copy_Move mover(ctx.services, true);
-    QCOMPARE(mover.Combo1->currentText(), dest + u'/');
-    QVERIFY(mover.Option1.at(1)->isChecked());
+    QCOMPARE(folderBox(mover)->currentText(), dest + u'/');
+    QVERIFY(option(mover, 2)->isChecked());
     mover.SourceFiles = dialog.SourceFiles;
     mover.执行(false);
     QCOMPARE(filesIn(ctx.path(u"src"_s)), QStringList());
     QCOMPARE(filesIn(dest).size(), 3);
     QCOMPARE(ctx.prompter.messages().size(), 1); // no message when not asked for
     mover.SourceFiles = {dest + u"/a.pdf"_s};
-    mover.Command1->click();
+    startButton(mover)->click();
     QCOMPARE(ctx.prompter.messages().last(), u"移动文件完成！"_s);
     QVERIFY(QFileInfo::exists(dest + u"/a.pdf"_s)); // already there: not deleted
 }
@@ -345,8 +364,8 @@ void TestCopyMove::runErrors()
     Form_Copy_Move dialog(ctx.services);
     // No source left after the missing ones are dropped: the run ends without a word.
     dialog.SourceFiles = {ctx.path(u"none.pdf"_s)};
-    dialog.Combo1->setEditText(ctx.path(u"out"_s));
-    dialog.Command1->click();
+    folderBox(dialog)->setEditText(ctx.path(u"out"_s));
+    startButton(dialog)->click();
     QVERIFY(ctx.prompter.boxes.isEmpty());
     QVERIFY(dialog.SourceFiles.isEmpty());
     QVERIFY(QFileInfo(ctx.path(u"out"_s)).isDir()); // the folder is made all the same
@@ -355,8 +374,8 @@ void TestCopyMove::runErrors()
     writeFile(ctx.path(u"plain"_s), "a file, not a folder");
     writeFile(ctx.path(u"a.pdf"_s), "a");
     dialog.SourceFiles = {ctx.path(u"a.pdf"_s)};
-    dialog.Combo1->setEditText(ctx.path(u"plain/sub"_s));
-    dialog.Command1->click();
+    folderBox(dialog)->setEditText(ctx.path(u"plain/sub"_s));
+    startButton(dialog)->click();
     QCOMPARE(ctx.prompter.messages(), QStringList{u"创建文件夹出错！"_s});
     QCOMPARE(ctx.prompter.boxes.first().icon, Prompter::Icon::Critical);
 }
@@ -369,18 +388,18 @@ void TestCopyMove::stopClickLeavesBeforeNextFile()
         writeFile(ctx.path(u"src/"_s + name), "x");
         dialog.SourceFiles << ctx.path(u"src/"_s + name);
     }
-    dialog.Combo1->setEditText(ctx.path(u"out/"_s));
+    folderBox(dialog)->setEditText(ctx.path(u"out/"_s));
     QStringList captions;
     ctx.pump.onPump = [&] {
-        captions << dialog.Command1->text();
+        captions << startButton(dialog)->text();
         if (captions.size() == 1) {
-            dialog.Command1->click(); // "停止"
+            startButton(dialog)->click(); // "停止"
         }
     };
-    dialog.Command1->click();
+    startButton(dialog)->click();
     QCOMPARE(captions, QStringList{u"停止"_s});
     QCOMPARE(filesIn(ctx.path(u"out"_s)), QStringList{u"a.pdf"_s}); // the file at hand is done
-    QCOMPARE(dialog.Command1->text(), u"开始"_s);
+    QCOMPARE(startButton(dialog)->text(), u"开始"_s);
     QVERIFY(!dialog.copyRunning());
     QCOMPARE(ctx.prompter.messages(), QStringList{u"复制文件完成！"_s});
 }
@@ -393,10 +412,10 @@ void TestCopyMove::closingDuringARunStopsIt()
         writeFile(ctx.path(u"src/"_s + name), "x");
         dialog.SourceFiles << ctx.path(u"src/"_s + name);
     }
-    dialog.Combo1->setEditText(ctx.path(u"out/"_s));
+    folderBox(dialog)->setEditText(ctx.path(u"out/"_s));
     QSignalSpy finished(&dialog, &QDialog::finished);
     ctx.pump.onPump = [&] { dialog.reject(); };
-    dialog.Command1->click();
+    startButton(dialog)->click();
     // The file at hand is finished, then the dialog closes without a message.
     QCOMPARE(filesIn(ctx.path(u"out"_s)), QStringList{u"a.pdf"_s});
     QCOMPARE(finished.size(), 1);

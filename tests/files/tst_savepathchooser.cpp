@@ -1,3 +1,4 @@
+#include "FindChild.h"
 #include "TestContext.h"
 #include "TestMain.h"
 #include "app/SettingKeys.h"
@@ -29,6 +30,12 @@ QStringList fileLines(const QString& path)
     QStringList lines = QString::fromUtf8(file.readAll()).split(u"\r\n"_s);
     lines.removeLast(); // after the last line ending
     return lines;
+}
+
+// The chooser's folder box.
+QComboBox* folderBox(const fSeleFileSavePath& dialog)
+{
+    return child<QComboBox>(&dialog, u"Combo1"_s);
 }
 
 QStringList entries(const QComboBox* combo)
@@ -63,23 +70,23 @@ void TestSavePathChooser::loadShowsTheStoredFolderAndNaming()
         fSeleFileSavePath dialog(ctx.ui);
         QCOMPARE(dialog.windowTitle(), u"选择下载保存路径－Qelvo软件"_s);
         QVERIFY(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
-        QVERIFY(dialog.Option2->isChecked());
-        QCOMPARE(dialog.Combo1->currentText(), QDir::homePath() + u"/12345/"_s);
+        QVERIFY(child<QRadioButton>(&dialog, u"Option2"_s)->isChecked());
+        QCOMPARE(folderBox(dialog)->currentText(), QDir::homePath() + u"/12345/"_s);
         QCOMPARE(ctx.shared.SaveFolder(), QDir::homePath() + u"/12345/"_s);
-        QCOMPARE(dialog.Combo1->count(), 0); // no recent-folder file yet
+        QCOMPARE(folderBox(dialog)->count(), 0); // no recent-folder file yet
         for (const auto& [button, caption] :
-             {std::pair{dialog.Command1, u"..."_s}, std::pair{dialog.Command2, u"确定"_s},
-              std::pair{dialog.Command3, u"取消"_s}}) {
-            QCOMPARE(button->text(), caption);
+             {std::pair{u"Command1"_s, u"..."_s}, std::pair{u"Command2"_s, u"确定"_s},
+              std::pair{u"Command3"_s, u"取消"_s}}) {
+            QCOMPARE(child<QPushButton>(&dialog, button)->text(), caption);
         }
-        QCOMPARE(dialog.Option1->text(), u"原文件名"_s);
-        QCOMPARE(dialog.Option2->text(), u"文章标题名称"_s);
+        QCOMPARE(child<QRadioButton>(&dialog, u"Option1"_s)->text(), u"原文件名"_s);
+        QCOMPARE(child<QRadioButton>(&dialog, u"Option2"_s)->text(), u"文章标题名称"_s);
     }
     ctx.shared.setNameFromUrl(true);
     ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::saveFolder(), u"/srv/papers/"_s);
     fSeleFileSavePath dialog(ctx.ui);
-    QVERIFY(dialog.Option1->isChecked());
-    QCOMPARE(dialog.Combo1->currentText(), u"/srv/papers/"_s);
+    QVERIFY(child<QRadioButton>(&dialog, u"Option1"_s)->isChecked());
+    QCOMPARE(folderBox(dialog)->currentText(), u"/srv/papers/"_s);
 }
 
 void TestSavePathChooser::confirmMakesKeepsAndRemembersTheFolder()
@@ -87,9 +94,9 @@ void TestSavePathChooser::confirmMakesKeepsAndRemembersTheFolder()
     TestContext ctx;
     const QString books = ctx.path(u"x/books"_s);
     fSeleFileSavePath dialog(ctx.ui);
-    dialog.Combo1->setEditText(books);
-    dialog.Option1->setChecked(true);
-    dialog.Command2->click();
+    folderBox(dialog)->setEditText(books);
+    child<QRadioButton>(&dialog, u"Option1"_s)->setChecked(true);
+    child<QPushButton>(&dialog, u"Command2"_s)->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(QFileInfo(books).isDir());
     QCOMPARE(ctx.shared.SaveFolder(), books + u'/');
@@ -106,8 +113,8 @@ void TestSavePathChooser::confirmingTwiceShowsTheFolderOnce()
     const QString books = ctx.path(u"books"_s);
     for (int i = 0; i < 2; ++i) {
         fSeleFileSavePath dialog(ctx.ui);
-        dialog.Combo1->setEditText(books + u'/');
-        dialog.Command2->click();
+        folderBox(dialog)->setEditText(books + u'/');
+        child<QPushButton>(&dialog, u"Command2"_s)->click();
     }
     const QString list = RecentFolderFile(ctx.services.executablePath);
     QCOMPARE(fileLines(list), (QStringList{books, books}));
@@ -117,7 +124,7 @@ void TestSavePathChooser::confirmingTwiceShowsTheFolderOnce()
     file.write(books.toUpper().toUtf8() + "\r\n");
     file.close();
     fSeleFileSavePath dialog(ctx.ui);
-    QCOMPARE(entries(dialog.Combo1), QStringList{books});
+    QCOMPARE(entries(folderBox(dialog)), QStringList{books});
 }
 
 void TestSavePathChooser::aBadPartStopsAtTheFoldersMadeSoFar()
@@ -125,8 +132,8 @@ void TestSavePathChooser::aBadPartStopsAtTheFoldersMadeSoFar()
     TestContext ctx;
     const QString ok = ctx.path(u"x/ok"_s);
     fSeleFileSavePath dialog(ctx.ui);
-    dialog.Combo1->setEditText(ok + u"/?\?\?/"_s);
-    dialog.Command2->click();
+    folderBox(dialog)->setEditText(ok + u"/?\?\?/"_s);
+    child<QPushButton>(&dialog, u"Command2"_s)->click();
     QCOMPARE(ctx.prompter.messages(), QStringList{u"文件夹名称有误！不能创建文件夹！"_s});
     QCOMPARE(ctx.prompter.boxes.first().icon, Prompter::Icon::Critical);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -155,13 +162,13 @@ void TestSavePathChooser::unusableFolderKeepsTheDialogOpen()
 
     fSeleFileSavePath dialog(ctx.ui);
     const QString before = ctx.shared.SaveFolder();
-    dialog.Combo1->setEditText(folder.replace(u"<tmp>"_s, ctx.dir.path()));
-    dialog.Command2->click();
+    folderBox(dialog)->setEditText(folder.replace(u"<tmp>"_s, ctx.dir.path()));
+    child<QPushButton>(&dialog, u"Command2"_s)->click();
     QDir::setCurrent(previous);
 
     QCOMPARE(ctx.prompter.messages(), QStringList{u"文件夹设置错误！"_s});
     QCOMPARE(dialog.result(), 0); // still open
-    QCOMPARE(dialog.Combo1->currentText(), QString());
+    QCOMPARE(folderBox(dialog)->currentText(), QString());
     QCOMPARE(ctx.shared.SaveFolder(), before);
     QVERIFY(ctx.shared.SaveFolderCancelled());
     QCOMPARE(storedFolder(ctx), u"-"_s);
@@ -172,8 +179,8 @@ void TestSavePathChooser::cancelAndCloseBox()
     TestContext ctx;
     {
         fSeleFileSavePath dialog(ctx.ui);
-        dialog.Combo1->setEditText(ctx.path(u"never"_s));
-        dialog.Command3->click();
+        folderBox(dialog)->setEditText(ctx.path(u"never"_s));
+        child<QPushButton>(&dialog, u"Command3"_s)->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
     QVERIFY(ctx.shared.SaveFolderCancelled());
@@ -184,7 +191,7 @@ void TestSavePathChooser::cancelAndCloseBox()
     ctx.shared.setSaveFolderCancelled(false);
     ctx.shared.setNameFromUrl(false);
     fSeleFileSavePath dialog(ctx.ui);
-    dialog.Option1->setChecked(true);
+    child<QRadioButton>(&dialog, u"Option1"_s)->setChecked(true);
     dialog.show();
     dialog.close(); // the close box sets none of the outputs
     QVERIFY(!ctx.shared.SaveFolderCancelled());
@@ -197,14 +204,14 @@ void TestSavePathChooser::browseStartsAtTheParentFolder()
     const QString year = ctx.path(u"books/2015/"_s);
     QDir().mkpath(year);
     fSeleFileSavePath dialog(ctx.ui);
-    dialog.Combo1->setEditText(year);
-    dialog.Command1->click(); // the picker is cancelled
+    folderBox(dialog)->setEditText(year);
+    child<QPushButton>(&dialog, u"Command1"_s)->click(); // the picker is cancelled
     QCOMPARE(ctx.shell.folderStarts, QStringList{ctx.path(u"books/"_s)});
-    QCOMPARE(dialog.Combo1->currentText(), year);
+    QCOMPARE(folderBox(dialog)->currentText(), year);
 
     ctx.shell.folderAnswers.enqueue(ctx.path(u"chosen"_s));
-    dialog.Command1->click();
-    QCOMPARE(dialog.Combo1->currentText(), ctx.path(u"chosen/"_s));
+    child<QPushButton>(&dialog, u"Command1"_s)->click();
+    QCOMPARE(folderBox(dialog)->currentText(), ctx.path(u"chosen/"_s));
 }
 
 void TestSavePathChooser::hundredRecentFoldersHideTheNewOne()
@@ -219,16 +226,16 @@ void TestSavePathChooser::hundredRecentFoldersHideTheNewOne()
     const QString fresh = ctx.path(u"fresh"_s);
     {
         fSeleFileSavePath dialog(ctx.ui);
-        QCOMPARE(dialog.Combo1->count(), 100);
-        dialog.Combo1->setEditText(fresh);
-        dialog.Command2->click();
+        QCOMPARE(folderBox(dialog)->count(), 100);
+        folderBox(dialog)->setEditText(fresh);
+        child<QPushButton>(&dialog, u"Command2"_s)->click();
     }
     const QStringList lines = fileLines(list);
     QCOMPARE(lines.size(), 101);
     QCOMPARE(lines.last(), fresh);
     fSeleFileSavePath dialog(ctx.ui);
-    QCOMPARE(dialog.Combo1->count(), 100);
-    QCOMPARE(dialog.Combo1->findText(fresh), -1);
+    QCOMPARE(folderBox(dialog)->count(), 100);
+    QCOMPARE(folderBox(dialog)->findText(fresh), -1);
 }
 
 ZORV_TEST_MAIN(TestSavePathChooser)

@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "FindChild.h"
 #include "TestContext.h"
 #include "TestMain.h"
 #include "app/SettingKeys.h"
@@ -297,7 +298,7 @@ void TestWebSearch::loadReadsTheSettingAndOpensTheHomePage()
     QCOMPARE(c.ctx.shared.PromptSavePath(), 0);
     QVERIFY(w->browser().isSilent());
     QVERIFY(w->session().StopAnalysis);
-    QVERIFY(w->StatusBar1->isVisible());
+    QVERIFY(child<QStatusBar>(w, u"StatusBar1"_s)->isVisible());
     QCOMPARE(w->browser().locationUrl(), m_fixture->url(u"/"_s));
 }
 
@@ -318,20 +319,21 @@ void TestWebSearch::splitterSnapsBackOutsideItsRange()
     fWebSearch* w = c.open();
     QVERIFY(w);
     const Twips twips(*w);
+    auto* bar = child<QWidget>(w, u"PicBar"_s);
     const int fourFifths = twips.toPixelsY(twips.fromPixelsY(w->frameGeometry().height()) * 4 / 5);
-    QCOMPARE(w->PicBar->y(), fourFifths); // where the first layout puts it
+    QCOMPARE(bar->y(), fourFifths); // where the first layout puts it
 
-    dragSplitter(w->PicBar, -w->PicBar->y() / 2); // into the middle: it stays
-    const int middle = w->PicBar->y();
+    dragSplitter(bar, -bar->y() / 2); // into the middle: it stays
+    const int middle = bar->y();
     QVERIFY(qAbs(middle - fourFifths / 2) <= 2);
-    QCOMPARE(w->PicPanWeb->height(), middle);
+    QCOMPARE(child<QWidget>(w, u"PicPanWeb"_s)->height(), middle);
 
     // Into the status bar: back to four fifths of the height.
-    const int statusBarTop = w->StatusBar1->mapTo(w, QPoint(0, 0)).y();
-    dragSplitter(w->PicBar, statusBarTop - w->centralWidget()->y() - middle + 5);
-    QCOMPARE(w->PicBar->y(), fourFifths);
-    dragSplitter(w->PicBar, -w->PicBar->y() - 20); // above the web panel
-    QCOMPARE(w->PicBar->y(), fourFifths);
+    const int statusBarTop = child<QStatusBar>(w, u"StatusBar1"_s)->mapTo(w, QPoint(0, 0)).y();
+    dragSplitter(bar, statusBarTop - w->centralWidget()->y() - middle + 5);
+    QCOMPARE(bar->y(), fourFifths);
+    dragSplitter(bar, -bar->y() - 20); // above the web panel
+    QCOMPARE(bar->y(), fourFifths);
 }
 
 void TestWebSearch::panelsFollowTheSplitter()
@@ -339,20 +341,25 @@ void TestWebSearch::panelsFollowTheSplitter()
     WindowContext c(*m_fixture);
     fWebSearch* w = c.open();
     QVERIFY(w);
+    auto* webPanel = child<QWidget>(w, u"PicPanWeb"_s);
+    auto* listPanel = child<QWidget>(w, u"PicPanList"_s);
+    auto* splitter = child<QWidget>(w, u"PicBar"_s);
     w->resize(1100, 800);
-    dragSplitter(w->PicBar, -200);
+    dragSplitter(splitter, -200);
     const Twips twips(*w);
-    const QRect bar = w->PicBar->geometry();
-    QCOMPARE(w->PicPanWeb->geometry().top(), 0);
-    QCOMPARE(w->PicPanWeb->geometry().bottom() + 1, bar.top());
-    QCOMPARE(w->PicPanList->geometry().top(), bar.bottom() + 1);
-    QCOMPARE(w->PicPanList->x(), bar.x());
-    QCOMPARE(w->PicPanList->width(), bar.width());
+    const QRect bar = splitter->geometry();
+    const QRect list = child<QTreeView>(w, u"ListView1"_s)->geometry();
+    QCOMPARE(webPanel->geometry().top(), 0);
+    QCOMPARE(webPanel->geometry().bottom() + 1, bar.top());
+    QCOMPARE(listPanel->geometry().top(), bar.bottom() + 1);
+    QCOMPARE(listPanel->x(), bar.x());
+    QCOMPARE(listPanel->width(), bar.width());
     QCOMPARE(bar.width(), twips.toPixelsX(twips.fromPixelsX(w->frameGeometry().width()) - 300));
-    QVERIFY(w->PicPanList->geometry().bottom() < w->centralWidget()->height());
-    QCOMPARE(w->ListView1->geometry().right() + 1, w->PicPanList->width() - twips.toPixelsX(50));
-    QCOMPARE(w->ListView1->geometry().bottom() + 1, w->PicPanList->height() - twips.toPixelsY(50));
-    QVERIFY(qAbs(w->WebBrowser1->width() - (w->PicPanWeb->width() - twips.toPixelsX(20))) <= 1);
+    QVERIFY(listPanel->geometry().bottom() < w->centralWidget()->height());
+    QCOMPARE(list.right() + 1, listPanel->width() - twips.toPixelsX(50));
+    QCOMPARE(list.bottom() + 1, listPanel->height() - twips.toPixelsY(50));
+    const int browserWidth = child<QWidget>(w, u"WebBrowser1"_s)->width();
+    QVERIFY(qAbs(browserWidth - (webPanel->width() - twips.toPixelsX(20))) <= 1);
 }
 
 void TestWebSearch::addThisPageCountsTheRows()
@@ -361,19 +368,21 @@ void TestWebSearch::addThisPageCountsTheRows()
     c.ctx.shared.write(SettingKeys::sectionSettings(), SettingKeys::promptSavePath(), u"0"_s);
     fWebSearch* w = c.open();
     QVERIFY(w);
+    auto* addPage = child<QPushButton>(w, u"Command9"_s);
+    auto* count = child<QLabel>(w, u"Label1"_s);
+    auto* list = child<QTreeView>(w, u"ListView1"_s);
     QVERIFY(loadPage(w->browser(), m_fixture->url(u"/issue/94/1"_s)));
-    w->Command9->click();
-    QCOMPARE(w->Label1->text(), u"7"_s);
-    w->Command9->click(); // the same page again adds nothing
-    QCOMPARE(w->Label1->text(), u"7"_s);
+    addPage->click();
+    QCOMPARE(count->text(), u"7"_s);
+    addPage->click(); // the same page again adds nothing
+    QCOMPARE(count->text(), u"7"_s);
     QVERIFY(loadPage(w->browser(), m_fixture->url(u"/toc/93/4"_s)));
-    w->Command9->click();
-    QCOMPARE(w->Label1->text(), u"11"_s); // the rows in the list, not the rows just found
-    const QHeaderView* header = w->ListView1->header();
-    QVERIFY(header->sectionSize(0)
-            >= static_cast<QAbstractItemView*>(w->ListView1)->sizeHintForColumn(0));
-    w->ListView1->edit(w->ListView1->model()->index(0, 0)); // titles are not edited in place
-    QVERIFY(w->ListView1->findChildren<QLineEdit*>().isEmpty());
+    addPage->click();
+    QCOMPARE(count->text(), u"11"_s); // the rows in the list, not the rows just found
+    const QHeaderView* header = list->header();
+    QVERIFY(header->sectionSize(0) >= static_cast<QAbstractItemView*>(list)->sizeHintForColumn(0));
+    list->edit(list->model()->index(0, 0)); // titles are not edited in place
+    QVERIFY(list->findChildren<QLineEdit*>().isEmpty());
 }
 
 void TestWebSearch::addThisPageShowsTheChooserWhenSet()
@@ -389,12 +398,12 @@ void TestWebSearch::addThisPageShowsTheChooserWhenSet()
     connect(&poll, &QTimer::timeout, this, [&] {
         if (auto* chooser = qobject_cast<fSeleFileSavePath*>(QApplication::activeModalWidget())) {
             ++shown;
-            chooser->Combo1->setEditText(folder);
-            chooser->Command2->click();
+            child<QComboBox>(chooser, u"Combo1"_s)->setEditText(folder);
+            child<QPushButton>(chooser, u"Command2"_s)->click();
         }
     });
     poll.start(10);
-    w->Command9->click();
+    child<QPushButton>(w, u"Command9"_s)->click();
     QCOMPARE(shown, 1);
     QCOMPARE(w->session().articles().count(), 7);
     QCOMPARE(w->session().articles().entry(0).saveFolder, folder + u'/');
@@ -408,21 +417,22 @@ void TestWebSearch::addAllShowsItsRunningStateAndStops()
     QVERIFY(w);
     QVERIFY(loadPage(w->browser(), m_fixture->url(u"/search/stall"_s)));
     c.pump.advance = [] { return false; };
+    auto* addAll = child<QPushButton>(w, u"Command4"_s);
     QString runningCaption;
     double runningRed = 0;
     c.pump.onPump = [&] {
         if (runningCaption.isEmpty() && w->browser().isBusy()) {
-            runningCaption = w->Command4->text();
-            runningRed = redShare(w->Command4);
-            w->Command4->click(); // stop while the next page loads
+            runningCaption = addAll->text();
+            runningRed = redShare(addAll);
+            addAll->click(); // stop while the next page loads
         }
     };
-    w->Command4->click();
+    addAll->click();
     QCOMPARE(runningCaption, u"停止加入全部"_s);
     QVERIFY2(runningRed > 0.5, qPrintable(QString::number(runningRed)));
-    QCOMPARE(w->Command4->text(), u"加入全部到列表"_s);
-    QVERIFY(redShare(w->Command4) < 0.05);
-    QCOMPARE(w->Label1->text(), u"3"_s);
+    QCOMPARE(addAll->text(), u"加入全部到列表"_s);
+    QVERIFY(redShare(addAll) < 0.05);
+    QCOMPARE(child<QLabel>(w, u"Label1"_s)->text(), u"3"_s);
 }
 
 void TestWebSearch::closingWhileAddingAllEndsTheCrawlFirst()
@@ -433,6 +443,7 @@ void TestWebSearch::closingWhileAddingAllEndsTheCrawlFirst()
     QVERIFY(w);
     QVERIFY(loadPage(w->browser(), m_fixture->url(u"/search/stall"_s)));
     c.pump.advance = [] { return false; };
+    auto* count = child<QLabel>(w, u"Label1"_s);
     bool closed = false;
     c.pump.onPump = [&] {
         if (!closed && w->browser().isBusy()) {
@@ -440,11 +451,11 @@ void TestWebSearch::closingWhileAddingAllEndsTheCrawlFirst()
             w->close(); // while the crawl waits for the next page
         }
     };
-    w->Command4->click();
+    child<QPushButton>(w, u"Command4"_s)->click();
     QVERIFY(closed);
     QVERIFY(c.window); // the window outlives the loop that runs in it
     QVERIFY(!IsFormLoaded(u"fWebSearch"_s));
-    QCOMPARE(w->Label1->text(), u"3"_s);
+    QCOMPARE(count->text(), u"3"_s);
     ZORV_WAIT(c.window.isNull());
 }
 
@@ -453,11 +464,13 @@ void TestWebSearch::rightClickOpensTheClearMenuOnAnEmptyList()
     WindowContext c(*m_fixture);
     fWebSearch* w = c.open();
     QVERIFY(w);
-    QCOMPARE(w->ListView1->model()->rowCount(), 0);
-    sendMouse(w->ListView1->viewport(), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
+    auto* list = child<QTreeView>(w, u"ListView1"_s);
+    QCOMPARE(list->model()->rowCount(), 0);
+    sendMouse(list->viewport(), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
               QPoint(20, 20));
-    QVERIFY(w->menus.menu清除->isVisible());
-    w->menus.menu清除->close();
+    auto* clearMenu = child<QMenu>(w, u"menu清除"_s);
+    QVERIFY(clearMenu->isVisible());
+    clearMenu->close();
 }
 
 void TestWebSearch::analyseWithoutSelectionTakesEveryRow()
@@ -467,28 +480,31 @@ void TestWebSearch::analyseWithoutSelectionTakesEveryRow()
     a.w = a.c.open();
     QVERIFY(a.w);
     fWebSearch* w = a.w;
-    w->Command2->click();
+    auto* analyse = child<QPushButton>(w, u"Command2"_s);
+    auto* progressPanel = child<QWidget>(w, u"PicPanPrograss"_s);
+    analyse->click();
     QCOMPARE(a.c.ctx.prompter.messages(), QStringList{u"列表没有数据哦！"_s});
-    QVERIFY(w->Command2->isEnabled());
+    QVERIFY(analyse->isEnabled());
     QCOMPARE(a.handOffs, 0);
 
     QVERIFY(loadPage(w->browser(), m_fixture->url(u"/issue/94/1"_s)));
     w->session().parseShownPage(u"/tmp/books/"_s);
     QCOMPARE(w->session().articles().count(), 7);
-    QSignalSpy menuShown(w->menus.menu加入, &QMenu::aboutToShow);
+    QSignalSpy menuShown(child<QMenu>(w, u"menu加入"_s), &QMenu::aboutToShow);
+    auto* progress = child<QLabel>(w, u"Label11"_s);
     QStringList seen;
     bool buttonEnabled = false;
     a.c.pump.onPump = [&] {
-        if (w->PicPanPrograss->isVisible()) {
-            seen << w->Label11->text();
-            buttonEnabled = buttonEnabled || w->Command2->isEnabled();
+        if (progressPanel->isVisible()) {
+            seen << progress->text();
+            buttonEnabled = buttonEnabled || analyse->isEnabled();
         }
     };
-    w->Command2->click();
+    analyse->click();
     a.c.pump.onPump = nullptr;
     QCOMPARE(menuShown.count(), 0);
     QVERIFY(!buttonEnabled);
-    QVERIFY(w->Command2->isEnabled());
+    QVERIFY(analyse->isEnabled());
     QCOMPARE(seen.size(), 8);
     QCOMPARE(seen.first(), u"正在分析,请稍候..."_s);
     const ArticleList& list = w->session().articles();
@@ -497,7 +513,7 @@ void TestWebSearch::analyseWithoutSelectionTakesEveryRow()
                  u"正在分析第%1/7条记录：%2"_s.arg(row + 1).arg(list.entry(row).title));
     }
     QCOMPARE(a.statuses(), QStringList(7, u"成功"_s));
-    QVERIFY(w->PicPanPrograss->isHidden());
+    QVERIFY(progressPanel->isHidden());
     QCOMPARE(w->statusPanel(3)->text(), u"本次分析成功：7条"_s);
     QCOMPARE(a.handed().rowCount(), 7);
     QCOMPARE(a.handed().at(0).key, list.entry(0).key + u".full.pdf"_s);
@@ -509,9 +525,12 @@ void TestWebSearch::analyseWithSelectionOpensTheMenu()
     AnalysisWindow a(*m_fixture);
     QVERIFY(a.open(*m_fixture));
     fWebSearch* w = a.w;
-    QItemSelectionModel* selection = w->ListView1->selectionModel();
+    auto* list = child<QTreeView>(w, u"ListView1"_s);
+    auto* analyse = child<QPushButton>(w, u"Command2"_s);
+    auto* analyseMenu = child<QMenu>(w, u"menu加入"_s);
+    QItemSelectionModel* selection = list->selectionModel();
     for (int row : {1, 3}) {
-        selection->select(w->ListView1->model()->index(row, 0),
+        selection->select(list->model()->index(row, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     std::optional<QPoint> menuAt;
@@ -519,17 +538,17 @@ void TestWebSearch::analyseWithSelectionOpensTheMenu()
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu != w->menus.menu加入 || !menu->isVisible()) {
+        if (menu != analyseMenu || !menu->isVisible()) {
             return;
         }
         poll.stop();
         menuAt = menu->pos();
-        buttonEnabled = w->Command2->isEnabled();
-        QTest::mouseClick(menu, Qt::LeftButton, {},
-                          menu->actionGeometry(w->menus.menu分析选中项).center());
+        buttonEnabled = analyse->isEnabled();
+        QAction* selected = child<QAction>(menu, u"menu分析选中项"_s);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(selected).center());
     });
     poll.start(10);
-    w->Command2->click();
+    analyse->click();
     QVERIFY(menuAt);
     QVERIFY((*menuAt - QCursor::pos()).manhattanLength() < 40); // at the mouse
     QVERIFY(!buttonEnabled);
@@ -544,12 +563,13 @@ void TestWebSearch::stopEndsTheAnalysisAfterTheRow()
     AnalysisWindow a(*m_fixture);
     QVERIFY(a.open(*m_fixture));
     fWebSearch* w = a.w;
+    auto* stop = child<QPushButton>(w, u"Command5"_s);
     a.c.pump.onPump = [&] {
         if (a.handed().rowCount() == 2) {
-            w->Command5->click();
+            stop->click();
         }
     };
-    w->menus.menu分析全部->trigger();
+    child<QAction>(w, u"menu分析全部"_s)->trigger();
     QCOMPARE(
         a.statuses(),
         (QStringList{u"成功"_s, u"成功"_s, QString(), QString(), QString(), QString(), QString()}));
@@ -569,7 +589,7 @@ void TestWebSearch::closingWhileAnalysingEndsTheRunFirst()
             w->close();
         }
     };
-    w->Command2->click();
+    child<QPushButton>(w, u"Command2"_s)->click();
     QVERIFY(closed);
     QVERIFY(a.c.window); // the window outlives the loop that runs in it
     QVERIFY(!IsFormLoaded(u"fWebSearch"_s));
@@ -586,28 +606,31 @@ void TestWebSearch::clearMenuEntriesReachTheirCommands()
     fWebSearch* w = a.w;
     RecordingPrompter& prompter = a.c.ctx.prompter;
     const ArticleList& list = w->session().articles();
-    w->ListView1->selectionModel()->select(w->ListView1->model()->index(0, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    w->menus.menu清除选中项->trigger();
-    QCOMPARE(w->Label1->text(), u"6"_s);
+    auto* view = child<QTreeView>(w, u"ListView1"_s);
+    auto* count = child<QLabel>(w, u"Label1"_s);
+    const auto trigger = [w](const QString& entry) { child<QAction>(w, entry)->trigger(); };
+    view->selectionModel()->select(view->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    trigger(u"menu清除选中项"_s);
+    QCOMPARE(count->text(), u"6"_s);
     w->session().articles().setAnalysisStatus(0, u"成功"_s);
-    w->menus.menu清除分析成功项->trigger();
-    QCOMPARE(w->Label1->text(), u"5"_s);
+    trigger(u"menu清除分析成功项"_s);
+    QCOMPARE(count->text(), u"5"_s);
     const QString title = list.entry(0).title;
     prompter.inputAnswers << std::optional<QString>(title.toUpper());
-    w->menus.menu清除标题含指定字符项->trigger();
+    trigger(u"menu清除标题含指定字符项"_s);
     QVERIFY(!list.contains(title));
     prompter.inputAnswers << std::optional<QString>(u"("_s);
-    w->menus.menu清除标题不含指定字符项->trigger(); // every title has one
+    trigger(u"menu清除标题不含指定字符项"_s); // every title has one
     const int rows = list.count();
     QVERIFY(rows >= 1 && rows < 5);
-    QCOMPARE(w->Label1->text(), QString::number(rows));
+    QCOMPARE(count->text(), QString::number(rows));
     prompter.questionAnswers << false << true;
-    w->menus.menu清空全部->trigger();
+    trigger(u"menu清空全部"_s);
     QCOMPARE(list.count(), rows);
-    w->menus.menu清空全部->trigger();
-    QCOMPARE(w->Label1->text(), u"0"_s);
-    QVERIFY(w->ListView1->updatesEnabled());
+    trigger(u"menu清空全部"_s);
+    QCOMPARE(count->text(), u"0"_s);
+    QVERIFY(view->updatesEnabled());
 }
 
 void TestWebSearch::exportThroughTheSaveDialog()
@@ -638,7 +661,7 @@ void TestWebSearch::exportThroughTheSaveDialog()
         static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
     });
     poll.start(10);
-    w->Command7->click();
+    child<QPushButton>(w, u"Command7"_s)->click();
     QCOMPARE(suffix, u"txt"_s);
     QCOMPARE(filters, QStringList{u"*.txt (*.txt)"_s});
     QFile file(path + u".txt"_s);
@@ -670,7 +693,7 @@ void TestWebSearch::openGivenUrl()
         answer->replace(u"<site>"_s, m_fixture->site.base());
     }
     c.ctx.prompter.inputAnswers.enqueue(answer);
-    w->menus.menu打开指定网址->trigger();
+    child<QAction>(w, u"menu打开指定网址"_s)->trigger();
     QCOMPARE(c.ctx.prompter.messages(), QStringList{u"请输入需要打开的网址："_s});
     if (navigates) {
         ZORV_WAIT(w->browser().locationUrl() == m_fixture->url(u"/toc/93/4"_s));
@@ -750,7 +773,7 @@ void TestWebSearch::closeStopsItsLoopsAndSaysSo()
     QSignalSpy closed(w, &fWebSearch::closed);
     SearchSession& session = w->session();
     session.StopAnalysis = false;
-    w->menus.menu关闭本窗口->trigger();
+    child<QAction>(w, u"menu关闭本窗口"_s)->trigger();
     QVERIFY(session.StopAddAll);
     QVERIFY(session.StopAnalysis);
     QVERIFY(!IsFormLoaded(u"fWebSearch"_s));

@@ -88,6 +88,7 @@ bool BodyWriter::restart()
 void BodyWriter::keepFile()
 {
     const std::lock_guard lock(m_mutex);
+    m_keep = true;
     m_file->keep();
 }
 
@@ -222,7 +223,8 @@ void BodyWriter::run()
     for (;;) {
         std::unique_lock lock(m_mutex);
         m_wake.wait(lock, [this] { return m_stop || m_finishing || !m_queue.empty(); });
-        if (m_stop) {
+        // A kept file gets what was handed in before the writer went.
+        if (m_stop && (!m_keep || m_failed || m_queue.empty())) {
             return;
         }
         if (m_queue.empty()) {

@@ -47,7 +47,7 @@ public:
     // Before the first append: writes the body from the file's start after all.
     bool restart();
     // The hidden file stays when the writer goes without the body having been placed, so a
-    // later transfer can go on from what reached it.
+    // later transfer can go on from it; what was appended still reaches it first.
     void keepFile();
     // The body's content coding, undone before anything is written; set before the first
     // append. Without one the bytes are written as they come.
@@ -99,6 +99,7 @@ private:
     bool m_wantRoom = false;
     bool m_finishing = false;
     bool m_stop = false;
+    bool m_keep = false; // the file stays: what is queued is written before the thread ends
     bool m_failed = false;
     Failure m_failure = Failure::None;
     bool m_syncing = false;

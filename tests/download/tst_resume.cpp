@@ -150,15 +150,18 @@ void TestResume::secondTryAsksForTheRest()
     QCOMPARE(r.hiddenFiles(), QStringList()); // neither the body nor its note is left
     const QList<sample::Request> asked =
         r.rig.site.requestsFor(u"/resume/paper.pdf"_s).mid(firstTry);
-    QCOMPARE(asked.size(), requests);
-    const QByteArray range = asked.at(0).header("Range");
-    QCOMPARE(!range.isEmpty(), askedForTheRest);
+    // (A late copy of the first try's request, which the client may send again when its answer
+    // breaks off, carries no range.)
+    QList<sample::Request> ranged = asked;
+    ranged.removeIf([](const sample::Request& request) { return !request.hasHeader("Range"); });
+    QCOMPARE(ranged.size(), askedForTheRest ? 1 : 0);
     if (askedForTheRest) {
-        QCOMPARE(range, "bytes=" + QByteArray::number(keptBytes) + '-');
-        QCOMPARE(asked.at(0).header("If-Range"), QByteArray("\"v1\""));
+        QCOMPARE(ranged.first().header("Range"), "bytes=" + QByteArray::number(keptBytes) + '-');
+        QCOMPARE(ranged.first().header("If-Range"), QByteArray("\"v1\""));
     }
+    QVERIFY(asked.size() >= requests);
     if (requests == 2) {
-        QVERIFY(!asked.at(1).hasHeader("Range")); // asked again for the whole body
+        QVERIFY(!asked.last().hasHeader("Range")); // asked again for the whole body
     }
 }
 

@@ -178,6 +178,7 @@ void Downloader::onMetaData()
     const TransferVerdict answer = TransferVerdict::judgeAnswer(facts);
     if (!answer.isComplete()) {
         m_refusal = answer.reason(); // an error page's body is not wanted
+        m_backOff = answer.retryAfterSeconds();
         return;
     }
     m_total = facts.declaredLength < 0 ? -1 : m_offset + facts.declaredLength;

@@ -64,6 +64,8 @@ public:
     double lastActivity() const { return m_lastActivity; }
     // Whether the server has answered (its final answer's headers are there).
     bool hasAnswer() const { return m_answered; }
+    // After DownloadError for a 429 or 503 that asked to wait: how many seconds; 0 otherwise.
+    int backOffSeconds() const { return m_backOff; }
 
 signals:
     // Data arrived: BytesRead of BytesMax, the announced length (0 while no length was
@@ -111,6 +113,7 @@ private:
     QString m_failure;
     QString m_refusal; // why the answer is refused; the transfer fails once its body is read
     qint64 m_drained = 0;
+    int m_backOff = 0;
     bool m_started = false;
     bool m_ended = false;
     bool m_completed = false;

@@ -35,7 +35,35 @@ QString unsupportedEncoding(const QByteArray& coding)
     return u"下载失败：不支持的内容编码 "_s + QString::fromLatin1(coding);
 }
 QString undecodable() { return u"下载失败：内容解码出错"_s; }
+QString rateLimited(int seconds)
+{
+    return u"服务器限流："_s + QString::number(seconds) + u"秒后重试"_s;
+}
 } // namespace FailureText
+
+int RetryAfterSeconds(int status, const QByteArray& retryAfter, const QDateTime& now)
+{
+    constexpr qint64 kLongest = 3600;
+    constexpr int kTooManyRequests = 60; // a 429 that names no time
+    if (status != 429 && status != 503) {
+        return 0;
+    }
+    const QByteArray value = retryAfter.trimmed();
+    bool number = false;
+    qint64 seconds = value.toLongLong(&number);
+    if (!number || seconds < 0) {
+        // An HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT") is the form RFC 2822 dates take; one
+        // gone by asks for the shortest wait.
+        const QDateTime when = number
+            ? QDateTime()
+            : QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+        if (!when.isValid()) {
+            return status == 429 ? kTooManyRequests : 0;
+        }
+        seconds = now.secsTo(when);
+    }
+    return static_cast<int>(qBound<qint64>(1, seconds, kLongest));
+}
 
 QByteArray StandardReasonPhrase(int status)
 {
@@ -106,6 +134,7 @@ TransferFacts TransferFacts::of(const QNetworkReply& reply)
     facts.reasonPhrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     facts.error = reply.error();
     facts.declaredLength = ParseContentLength(reply.rawHeader("Content-Length"));
+    facts.retryAfter = reply.rawHeader("Retry-After");
     return facts;
 }
 
@@ -154,6 +183,13 @@ TransferVerdict TransferVerdict::judgeAnswer(const TransferFacts& facts)
         return {Kind::RefusedRedirect, FailureText::refusedRedirect()};
     }
     if (facts.status != 0 && (facts.status < 200 || facts.status > 299)) {
+        const int wait =
+            RetryAfterSeconds(facts.status, facts.retryAfter, QDateTime::currentDateTimeUtc());
+        if (wait > 0) {
+            TransferVerdict verdict(Kind::RateLimited, FailureText::rateLimited(wait));
+            verdict.m_retryAfter = wait;
+            return verdict;
+        }
         return {Kind::HttpStatus, FailureText::httpStatus(facts.status, facts.reasonPhrase)};
     }
     return {Kind::Complete, QString()};
@@ -190,6 +226,7 @@ bool TransferVerdict::isTransportFailure() const
     case Kind::Complete:
     case Kind::Cancelled:
     case Kind::HttpStatus:
+    case Kind::RateLimited:
         return false;
     default:
         return true;

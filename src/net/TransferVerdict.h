@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QNetworkReply>
 #include <QString>
 
@@ -22,6 +23,7 @@ QString notAFile(); // 下载失败：服务器返回的不是文件
 QString errorPage(); // the body is a page that reports an error
 QString unsupportedEncoding(const QByteArray& coding);
 QString undecodable(); // the body is not what its Content-Encoding says
+QString rateLimited(int seconds); // 服务器限流：N秒后重试
 } // namespace FailureText
 
 // The standard reason phrase of an HTTP status, for answers that carry none; empty for codes
@@ -30,6 +32,10 @@ QByteArray StandardReasonPhrase(int status);
 // A Content-Length value as a number: decimal digits only, optionally surrounded by spaces;
 // -1 when it is absent, negative or malformed ("20000abc", "-5"), which counts as no length.
 qint64 ParseContentLength(const QByteArray& value);
+// How long a server that answered status asks to be left alone: a 429 or 503 with a
+// Retry-After of seconds or an HTTP date (at least 1 s, at most an hour), or 60 s for a 429
+// without one; 0 for every other answer. now: the current time, for a date.
+int RetryAfterSeconds(int status, const QByteArray& retryAfter, const QDateTime& now);
 
 // What came back for one request, as the client saw it.
 struct TransferFacts {
@@ -39,6 +45,7 @@ struct TransferFacts {
     bool cancelled = false; // the program ended the request
     bool stalled = false; // the program ended the request after a long silence
     qint64 declaredLength = -1; // a well-formed Content-Length, -1 otherwise
+    QByteArray retryAfter; // the answer's Retry-After, as sent
     qint64 received = 0; // body bytes as they arrived (before any content decoding)
 
     // Status, reason phrase, error and announced length of a reply, as far as it got.
@@ -65,6 +72,7 @@ public:
         RefusedRedirect, // a redirect to a scheme other than http or https
         TooManyRedirects,
         HttpStatus, // a whole answer whose status is no 2xx
+        RateLimited, // a 429 or 503 that asks to wait: retryAfterSeconds() says how long
         Incomplete, // the body ended early or the connection broke during it
     };
 
@@ -80,6 +88,8 @@ public:
     QString reason() const { return m_reason; }
     // The client got no whole HTTP answer (as against an answer whose status says no).
     bool isTransportFailure() const;
+    // For RateLimited: how long no request is to go to the server; 0 otherwise.
+    int retryAfterSeconds() const { return m_retryAfter; }
 
 private:
     TransferVerdict(Kind kind, QString reason)
@@ -90,4 +100,5 @@ private:
 
     Kind m_kind;
     QString m_reason;
+    int m_retryAfter = 0;
 };

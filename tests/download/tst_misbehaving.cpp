@@ -91,7 +91,7 @@ QList<Case> serverCaseList()
     const auto paper = [](const QString& title) { return sample::samplePdf(title, kPaperSize); };
     const QString none;
     return {
-        {"429", u"/bad/429.pdf"_s, u"下载失败：429 Too Many Requests"_s, none, {}},
+        {"429", u"/bad/429.pdf"_s, u"服务器限流：3秒后重试"_s, none, {}},
         {"503", u"/bad/503.pdf"_s, u"下载失败：503 Service Unavailable"_s, none, {}},
         {"404 page of 9892 bytes", u"/bad/404.pdf"_s, u"下载失败：404 Not Found"_s, none, {}},
         {"chunked", u"/bad/chunked.pdf"_s, none, u"item.pdf"_s, paper(u"Chunked paper"_s)},

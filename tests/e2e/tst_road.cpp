@@ -224,7 +224,7 @@ void TestRoad::misbehavingServers()
 
     const QList<std::pair<QString, QString>> outcomes{
         // title, and the file it ends as or the reason it fails with
-        {u"Rate limited (429)"_s, u"下载失败：429 Too Many Requests"_s},
+        {u"Rate limited (429)"_s, u"服务器限流：3秒后重试"_s},
         {u"Service unavailable (503)"_s, u"下载失败：503 Service Unavailable"_s},
         {u"Not found (404 page)"_s, u"下载失败：404 Not Found"_s},
         {u"Chunked and whole"_s, u"Chunked and whole.pdf"_s},

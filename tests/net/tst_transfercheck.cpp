@@ -33,6 +33,8 @@ private slots:
     void verdict();
     void contentLength_data();
     void contentLength();
+    void retryAfter_data();
+    void retryAfter();
     void decoder_data();
     void decoder();
     void body_data();
@@ -70,7 +72,7 @@ void TestTransferCheck::verdict_data()
                          << qint64(9) << QString() << u"下载失败：404 Not Found"_s;
     QTest::newRow("429 without a reason phrase")
         << 429 << QByteArray() << E::UnknownContentError << qint64(17) << qint64(17) << QString()
-        << u"下载失败：429 Too Many Requests"_s;
+        << u"服务器限流：60秒后重试"_s;
     QTest::newRow("503") << 503 << QByteArray("Service Unavailable") << E::ServiceUnavailableError
                          << qint64(-1) << qint64(35) << QString()
                          << u"下载失败：503 Service Unavailable"_s;
@@ -119,6 +121,51 @@ void TestTransferCheck::verdict()
     // Only what is not a whole HTTP answer counts as a transport failure.
     const bool transport = !reason.isEmpty() && status < 300 && how != u"cancelled"_s;
     QCOMPARE(verdict.isTransportFailure(), transport || status == 302);
+}
+
+void TestTransferCheck::retryAfter_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<int>("seconds");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto date = [&](int fromNow) {
+        return now.addSecs(fromNow).toString(Qt::RFC2822Date).toLatin1();
+    };
+    QTest::newRow("429 without a time: a minute") << 429 << QByteArray() << 60;
+    QTest::newRow("429 with seconds") << 429 << QByteArray(" 120 ") << 120;
+    QTest::newRow("429 with an HTTP date") << 429 << date(90) << 90;
+    QTest::newRow("503 with seconds") << 503 << QByteArray("30") << 30;
+    QTest::newRow("503 with an HTTP date") << 503 << date(600) << 600;
+    QTest::newRow("503 without a time: no wait") << 503 << QByteArray() << 0;
+    QTest::newRow("at most an hour") << 429 << QByteArray("99999") << 3600;
+    QTest::newRow("a date an hour away and more") << 503 << date(7200) << 3600;
+    QTest::newRow("zero: at least a second") << 429 << QByteArray("0") << 1;
+    QTest::newRow("a date gone by: at least a second") << 503 << date(-60) << 1;
+    QTest::newRow("negative: as none") << 429 << QByteArray("-5") << 60;
+    QTest::newRow("garbage: as none") << 503 << QByteArray("soon") << 0;
+    QTest::newRow("other statuses never wait") << 404 << QByteArray("30") << 0;
+}
+
+void TestTransferCheck::retryAfter()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, seconds);
+    const int got = RetryAfterSeconds(status, retryAfter, QDateTime::currentDateTimeUtc());
+    // An HTTP date has whole seconds: a second may pass between writing it and reading it.
+    QVERIFY2(got == seconds || (got == seconds - 1 && seconds > 1),
+             qPrintable(QString::number(got)));
+
+    TransferFacts facts;
+    facts.status = status;
+    facts.retryAfter = retryAfter;
+    const TransferVerdict verdict = TransferVerdict::judgeAnswer(facts);
+    QCOMPARE(verdict.retryAfterSeconds(), got);
+    if (got > 0) {
+        QCOMPARE(verdict.kind(), TransferVerdict::Kind::RateLimited);
+        QCOMPARE(verdict.reason(), FailureText::rateLimited(got));
+    }
 }
 
 void TestTransferCheck::contentLength_data()

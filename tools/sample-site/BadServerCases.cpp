@@ -96,7 +96,7 @@ void registerMisbehavingCases(SampleServer& server)
 
     route(u"/bad/429.pdf"_s,
           withStatus(Response::text("Too Many Requests"), 429, "Too Many Requests")
-              .withHeader("Retry-After", "30"));
+              .withHeader("Retry-After", "3"));
     route(u"/bad/503.pdf"_s,
           withStatus(Response::text("Service temporarily unavailable.\r\n"), 503,
                      "Service Unavailable"));

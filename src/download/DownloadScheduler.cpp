@@ -8,7 +8,12 @@
 #include "platform/Logging.h"
 #include "platform/Prompter.h"
 
+#include <QSet>
+#include <QUrl>
+
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 DownloadScheduler::DownloadScheduler(DownloadList& list, Inet& inet, SharedSettings& shared,
                                      Clock& clock, EventPump& pump, Prompter& prompter,
@@ -41,6 +46,8 @@ void DownloadScheduler::reset()
     m_redownloadChoice = RedownloadChoice::Failed;
     setThreadCount(1);
     m_slotItem = {};
+    m_heldHosts.clear();
+    m_retries.clear();
     for (int panel = 1; panel <= 4; ++panel) {
         setPanelText(panel, QString());
     }
@@ -156,11 +163,55 @@ QString DownloadScheduler::PickItem()
             continue;
         }
         const QString key = m_list.keyAt(row);
+        if (hostBackingOff(key)) {
+            continue;
+        }
         if (m_namer.needsDownload(key)) {
             return key;
         }
     }
     return {};
+}
+
+namespace {
+
+// What a host is known by: its name and port.
+QString hostOf(const QString& url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    return parsed.host().toLower() + u':'
+        + QString::number(parsed.port(parsed.scheme() == u"https"_s ? 443 : 80));
+}
+
+// The pause before the automatic re-download takes a failed row again: a minute, doubling
+// with every try up to an hour.
+double retryPause(int attempts)
+{
+    constexpr double kFirst = 60.0;
+    constexpr double kLongest = 3600.0;
+    return qMin(kLongest, kFirst * std::pow(2.0, qMin(attempts, 12)));
+}
+
+} // namespace
+
+void DownloadScheduler::backOff(const QString& url, int seconds)
+{
+    if (seconds <= 0) {
+        return;
+    }
+    const QString host = hostOf(url);
+    const double until = m_clock.seconds() + seconds;
+    m_heldHosts[host] = qMax(m_heldHosts.value(host, 0.0), until);
+    qCInfo(lcTransfers) << "host" << host << "asks to wait" << seconds << "s";
+}
+
+bool DownloadScheduler::hostBackingOff(const QString& url) const
+{
+    if (m_heldHosts.isEmpty()) {
+        return false;
+    }
+    const auto held = m_heldHosts.constFind(hostOf(url));
+    return held != m_heldHosts.cend() && *held > m_clock.seconds();
 }
 
 QString DownloadScheduler::startItem(const QString& key)
@@ -288,20 +339,55 @@ void DownloadScheduler::supervisorTick()
     }
 
     if (m_autoRedownload && !m_timerDown) {
-        switch (m_redownloadChoice) {
-        case RedownloadChoice::Failed:
-            requeueGuarded(RequeueSelector::Failed);
-            break;
-        case RedownloadChoice::HtmlPages:
-            requeueGuarded(RequeueSelector::HtmlPages);
-            break;
-        case RedownloadChoice::FailedAndHtmlPages:
-            requeueGuarded(RequeueSelector::Failed);
-            requeueGuarded(RequeueSelector::HtmlPages);
-            break;
-        }
-        setTimerDownEnabled(true);
+        redownloadDueRows();
     }
+}
+
+void DownloadScheduler::redownloadDueRows()
+{
+    const bool failed = m_redownloadChoice != RedownloadChoice::HtmlPages;
+    const bool pages = m_redownloadChoice != RedownloadChoice::Failed;
+    const double now = m_clock.seconds();
+    QSet<QString> due;
+    for (int row = 0; row < m_list.rowCount(); ++row) {
+        const DownloadItem& item = m_list.at(row);
+        const QString type = item.type.toLower();
+        const bool finished =
+            item.state == DownloadState::Completed || item.state == DownloadState::Failed;
+        const bool page = pages && finished && (type == u"htm"_s || type == u"html"_s);
+        if (page) {
+            due.insert(item.key); // a page instead of the file: taken again at once
+            continue;
+        }
+        if (!failed || item.state != DownloadState::Failed) {
+            if (item.state == DownloadState::Completed) {
+                m_retries.remove(item.key); // done: a later failure starts the pauses afresh
+            }
+            continue;
+        }
+        // A failed row is taken again after a pause that grows with every try, and not
+        // before its server allows.
+        Retry& retry = m_retries[item.key];
+        if (retry.due < 0) {
+            retry.due = now + retryPause(retry.attempts);
+        }
+        const auto held = m_heldHosts.constFind(hostOf(item.key));
+        if (retry.due <= now && (held == m_heldHosts.cend() || *held <= now)) {
+            due.insert(item.key);
+            ++retry.attempts;
+            retry.due = -1;
+        }
+    }
+    if (due.isEmpty()) {
+        return;
+    }
+    if (CountDownloaders() > 1 || m_inet.StillExecuting()) {
+        m_prompter.message(stopFirstText(), Prompter::Icon::Information);
+    } else {
+        qCInfo(lcTransfers) << "automatic re-download of" << due.size() << "rows";
+        m_list.RequeueRows(RequeueSelector::Selected, due);
+    }
+    setTimerDownEnabled(true);
 }
 
 void DownloadScheduler::requeueGuarded(RequeueSelector selector)

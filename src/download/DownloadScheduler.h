@@ -5,6 +5,7 @@
 #include "download/Method1Transfer.h"
 #include "download/TransferHost.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -128,13 +129,17 @@ public:
     double LastDoneTime() const { return m_lastDoneTime; }
     void markTransferDone() override;
     void transferEnded() override { requestRefill(); }
+    void backOff(const QString& url, int seconds) override;
+    // Whether the server of url asked to be left alone for now (see backOff).
+    bool hostBackingOff(const QString& url) const;
     // The key of the item slot k (1 to 11) serves; method 1 uses slot 1.
     QString slotItem(int slot) const;
     void setSlotItem(int slot, const QString& key);
 
     // The first waiting item, in list order, that needs downloading: each waiting item on
     // the way is prepared and decided on (items whose file exists under the skip option end
-    // completed). Empty when there is none.
+    // completed). Items of a host that asked to be left alone are passed over until it is
+    // free. Empty when there is none.
     QString PickItem();
     // The picked item goes downloading: state 2, empty progress columns, and its final name
     // from the naming; the target path it is to be stored at.
@@ -182,6 +187,8 @@ private:
     void startMethod1();
     void fillSlots();
     void requeueGuarded(RequeueSelector selector);
+    // The automatic re-download: the rows its choice takes, each once its pause has passed.
+    void redownloadDueRows();
     void setRunningIndicator(bool visible);
     void setStartMenuEnabled(bool enabled);
 
@@ -202,6 +209,15 @@ private:
     bool m_autoRedownload = false;
     RedownloadChoice m_redownloadChoice = RedownloadChoice::Failed;
     int m_threadCount = 1;
+
+    // Hosts that asked to be left alone, and until when (clock seconds).
+    QHash<QString, double> m_heldHosts;
+    // Rows the automatic re-download takes again: how often it has, and when next.
+    struct Retry {
+        int attempts = 0;
+        double due = -1; // -1: the row is not waiting for a retry
+    };
+    QHash<QString, Retry> m_retries;
 
     bool m_transferBusy = false;
     double m_lastDoneTime = 0.0;

@@ -243,6 +243,9 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
     }
     const TransferVerdict answer = TransferVerdict::judgeAnswer(inet.facts());
     if (!answer.isComplete()) {
+        if (answer.retryAfterSeconds() > 0) {
+            m_host.backOff(url, answer.retryAfterSeconds());
+        }
         return fail(key, answer.reason());
     }
 

@@ -100,6 +100,9 @@ void Method2Slots::onError(int slot)
     const Downloader* instance = downloader(slot);
     qCInfo(lcTransfers) << "slot" << slot << "failed" << rowOf(slot)
                         << (instance ? instance->failureReason() : QString());
+    if (instance && instance->backOffSeconds() > 0) {
+        m_host.backOff(instance->url(), instance->backOffSeconds());
+    }
     m_list.fail(rowOf(slot), instance ? instance->failureReason() : QString());
     destroy(slot);
     m_host.transferEnded();

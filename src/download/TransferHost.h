@@ -15,6 +15,9 @@ public:
     // A transfer ended, whichever way, and its slot is free: the next may start as soon as the
     // interval allows.
     virtual void transferEnded() = 0;
+    // The server of url asked to be left alone for that many seconds (a 429 or 503 with its
+    // time): no transfer to its host starts before they have passed.
+    virtual void backOff(const QString& url, int seconds) = 0;
     // Status-bar panels 1 to 4.
     virtual void setPanelText(int panel, const QString& text) = 0;
 };

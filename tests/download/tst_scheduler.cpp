@@ -1,7 +1,9 @@
 #include "CoreTestMain.h"
 #include "DownloadRig.h"
 #include "app/SettingKeys.h"
+#include "download/Method2Slots.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -54,6 +56,8 @@ private slots:
     void autoRedownload();
     void failingItemIsRetriedAgainAndAgain();
     void autoRedownloadRefusedWhileClientExecutes();
+    void rateLimitedHostIsLeftAlone_data();
+    void rateLimitedHostIsLeftAlone();
     void stopFailsRunningItemAndKeepsWaiting();
     void methodSwitchCancelsRunningTransfer();
     void parallelTransfersSeam();
@@ -146,18 +150,22 @@ void TestScheduler::autoStartCountsItemsWithEmptyColumns()
 void TestScheduler::autoRedownload_data()
 {
     QTest::addColumn<int>("choice");
-    QTest::addColumn<QStringList>("requeued");
+    QTest::addColumn<QStringList>("atOnce"); // web pages come back in the same second
+    QTest::addColumn<QStringList>("requeued"); // failed rows after a minute's pause
     QTest::newRow("failed items") << int(DownloadScheduler::RedownloadChoice::Failed)
-                                  << QStringList{u"bad"_s, u"badpage"_s};
-    QTest::newRow("htm and html items") << int(DownloadScheduler::RedownloadChoice::HtmlPages)
-                                        << QStringList{u"page"_s, u"badpage"_s};
+                                  << QStringList{} << QStringList{u"bad"_s, u"badpage"_s};
+    QTest::newRow("htm and html items")
+        << int(DownloadScheduler::RedownloadChoice::HtmlPages)
+        << QStringList{u"page"_s, u"badpage"_s} << QStringList{u"page"_s, u"badpage"_s};
     QTest::newRow("both") << int(DownloadScheduler::RedownloadChoice::FailedAndHtmlPages)
+                          << QStringList{u"page"_s, u"badpage"_s}
                           << QStringList{u"bad"_s, u"page"_s, u"badpage"_s};
 }
 
 void TestScheduler::autoRedownload()
 {
     QFETCH(int, choice);
+    QFETCH(QStringList, atOnce);
     QFETCH(QStringList, requeued);
 
     DownloadRig rig;
@@ -173,16 +181,34 @@ void TestScheduler::autoRedownload()
     }
     rig.scheduler.setAutoRedownload(true);
     rig.scheduler.setRedownloadChoice(DownloadScheduler::RedownloadChoice(choice));
-    const double now = rig.ctx.clock.seconds();
+    const auto waiting = [&] {
+        QStringList names;
+        for (int row = 0; row < rig.list.rowCount(); ++row) {
+            if (rig.list.at(row).state == DownloadState::Waiting) {
+                names << rig.list.at(row).text;
+            }
+        }
+        return names;
+    };
 
     rig.scheduler.supervisorTick();
-
-    QCOMPARE(rig.ctx.clock.seconds(), now); // within the same second
-    QVERIFY(rig.scheduler.timerDownEnabled());
-    for (int row = 0; row < rig.list.rowCount(); ++row) {
-        const DownloadItem item = rig.list.at(row);
-        QCOMPARE(item.state == DownloadState::Waiting, requeued.contains(item.text));
+    QCOMPARE(waiting(), atOnce);
+    QCOMPARE(rig.scheduler.timerDownEnabled(), !atOnce.isEmpty());
+    rig.scheduler.setTimerDownEnabled(false);
+    rig.ctx.clock.advance(59);
+    rig.scheduler.supervisorTick();
+    QCOMPARE(waiting(), atOnce);
+    rig.scheduler.setTimerDownEnabled(false);
+    rig.ctx.clock.advance(2);
+    rig.scheduler.supervisorTick();
+    QStringList inListOrder;
+    for (const auto& [name, type] : rows) {
+        if (requeued.contains(name)) {
+            inListOrder << name;
+        }
     }
+    QCOMPARE(waiting(), inListOrder);
+    QCOMPARE(rig.scheduler.timerDownEnabled(), requeued.size() > atOnce.size());
     QVERIFY(rig.ctx.prompter.boxes.isEmpty());
 }
 
@@ -192,14 +218,21 @@ void TestScheduler::failingItemIsRetriedAgainAndAgain()
     const QString key = rig.add(u"/dl/missing.pdf"_s, u"missing"_s);
     rig.scheduler.setAutoRedownload(true);
     rig.scheduler.startDownloading();
-    for (int round = 1; round <= 3; ++round) {
+    // Again and again, but politely: after a minute, then two, then four.
+    for (const int pause : {60, 120, 240}) {
         rig.ctx.clock.advance(1);
         rig.scheduler.schedulerTick();
         QCOMPARE(rig.list.state(key), DownloadState::Failed);
+        const qsizetype asked = rig.site.requestsFor(u"/dl/missing.pdf"_s).size();
+        rig.scheduler.supervisorTick(); // the list is done: Timer_Down goes off
+        rig.ctx.clock.advance(pause - 1);
+        rig.scheduler.supervisorTick();
+        QCOMPARE(rig.list.state(key), DownloadState::Failed);
+        rig.ctx.clock.advance(1.5);
         rig.scheduler.supervisorTick();
         QCOMPARE(rig.list.state(key), DownloadState::Waiting);
         QVERIFY(rig.scheduler.timerDownEnabled());
-        QCOMPARE(rig.site.requestsFor(u"/dl/missing.pdf"_s).size(), round);
+        QCOMPARE(rig.site.requestsFor(u"/dl/missing.pdf"_s).size(), asked);
     }
 }
 
@@ -212,6 +245,9 @@ void TestScheduler::autoRedownloadRefusedWhileClientExecutes()
     rig.inet.Execute(rig.url(u"/dl/silent"_s));
     QVERIFY(rig.inet.StillExecuting());
 
+    rig.scheduler.supervisorTick(); // the row's pause starts
+    rig.scheduler.setTimerDownEnabled(false);
+    rig.ctx.clock.advance(61);
     rig.scheduler.supervisorTick();
 
     QCOMPARE(rig.ctx.prompter.messages(), QStringList{u"停止下载以后，才能执行此操作！"_s});
@@ -219,6 +255,56 @@ void TestScheduler::autoRedownloadRefusedWhileClientExecutes()
     QCOMPARE(rig.list.state(key), DownloadState::Failed);
     QVERIFY(rig.scheduler.timerDownEnabled()); // switched on all the same
     rig.inet.Cancel();
+}
+
+void TestScheduler::rateLimitedHostIsLeftAlone_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("method 1") << 1;
+    QTest::newRow("method 2") << 2;
+}
+
+// A 429 with "Retry-After: 3": its row fails saying so, the other row of that host waits the
+// three seconds out, a row of another host goes on meanwhile.
+void TestScheduler::rateLimitedHostIsLeftAlone()
+{
+    QFETCH(int, method);
+    DownloadRig rig;
+    Method2Slots parallel(rig.list, rig.network, rig.ctx.clock, rig.scheduler);
+    rig.ctx.shared.setDownloadMethod(method);
+    if (method == 2) {
+        rig.scheduler.setMethod2(&parallel);
+        rig.scheduler.setThreadCount(1);
+    }
+    sample::SampleSite other;
+    QVERIFY(other.listen());
+    const QString limited = rig.add(u"/bad/429.pdf"_s, u"limited"_s);
+    const QString sameHost = rig.add(u"/dl/paper.pdf"_s, u"same host"_s);
+    const QString otherHost = other.urlText(u"/dl/paper.pdf"_s);
+    rig.list.addItem(otherHost, u"other host"_s, u"pdf"_s, rig.folder, u"tag"_s);
+
+    const double start = rig.ctx.clock.seconds();
+    rig.scheduler.startDownloading();
+    const auto runUntil = [&](const QString& key) {
+        const QDeadlineTimer deadline(20000);
+        while (rig.list.state(key) != DownloadState::Completed && !deadline.hasExpired()) {
+            rig.ctx.clock.advance(0.25);
+            rig.scheduler.schedulerTick();
+            rig.scheduler.supervisorTick();
+            QTest::qWait(2);
+        }
+        return rig.list.state(key) == DownloadState::Completed;
+    };
+    QVERIFY(runUntil(otherHost));
+    QVERIFY(rig.ctx.clock.seconds() - start < 3);
+    QCOMPARE(rig.list.item(limited).sizeText(), u"服务器限流：3秒后重试"_s);
+    QCOMPARE(rig.list.state(sameHost), DownloadState::Waiting);
+    QVERIFY(rig.scheduler.hostBackingOff(sameHost));
+    QVERIFY(!rig.scheduler.hostBackingOff(otherHost));
+    QVERIFY(runUntil(sameHost));
+    QVERIFY(rig.ctx.clock.seconds() - start >= 3);
+    QCOMPARE(rig.site.requestsFor(u"/bad/429.pdf"_s).size(), 1);
+    QCOMPARE(rig.site.requestsFor(u"/dl/paper.pdf"_s).size(), 1);
 }
 
 void TestScheduler::stopFailsRunningItemAndKeepsWaiting()

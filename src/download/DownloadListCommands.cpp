@@ -1,5 +1,6 @@
 #include "download/DownloadListCommands.h"
 
+#include "app/DesktopHandoff.h"
 #include "download/DownloadScheduler.h"
 #include "files/FileNames.h"
 #include "files/StagedFile.h"
@@ -196,7 +197,7 @@ void DownloadListCommands::OpenWithShell(const QString& path)
         m_prompter.message(noFileText(), Prompter::Icon::Critical, m_owner);
         return;
     }
-    m_shell.openPath(path);
+    TellWhenNotHanded(m_shell.openPath(path), m_prompter, path, m_owner);
 }
 
 void DownloadListCommands::openFile(const QString& key)
@@ -224,7 +225,8 @@ void DownloadListCommands::openFolder(const QString& key)
         }
         return;
     }
-    m_shell.openPath(m_list.item(key).folder);
+    const QString folder = m_list.item(key).folder;
+    TellWhenNotHanded(m_shell.openPath(folder), m_prompter, folder, m_owner);
 }
 
 void DownloadListCommands::openInTextEditor(const QString& key)
@@ -241,7 +243,7 @@ void DownloadListCommands::openInTextEditor(const QString& key)
         m_prompter.message(tooLargeText(), Prompter::Icon::Critical, m_owner);
         return;
     }
-    m_shell.openInTextEditor(path);
+    TellWhenNotHanded(m_shell.openInTextEditor(path), m_prompter, path, m_owner);
 }
 
 bool SelectInFolder(Shell& shell, const QString& path)

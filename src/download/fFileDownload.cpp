@@ -482,11 +482,16 @@ void fFileDownload::connectMenus()
     const AppConfig& config = m_ui.app.config;
     Shell& shell = m_ui.app.shell;
     on(m.关于, [this] { frmAbout::showModal(m_ui.app.OsName, this); });
-    on(m.menu作者网站Qelvo软件, [&] { OpenInBrowser(shell, config.makerWebSite, true); });
-    on(m.menu最新版本, [&] { OpenInBrowser(shell, config.makerDownloadPage, true); });
-    on(m.menu软件教程和问答, [&] { OpenInBrowser(shell, config.makerTutorialPage, true); });
-    on(m.menu软件定制, [&] { OpenInBrowser(shell, config.makerCustomPage, true); });
-    on(m.menu给软件作者建议, [this] { SendSuggestion(m_ui.app.shell, m_ui.app.config, this); });
+    on(m.menu作者网站Qelvo软件,
+       [&] { OpenInBrowser(shell, m_ui.app.prompter, config.makerWebSite, true); });
+    on(m.menu最新版本,
+       [&] { OpenInBrowser(shell, m_ui.app.prompter, config.makerDownloadPage, true); });
+    on(m.menu软件教程和问答,
+       [&] { OpenInBrowser(shell, m_ui.app.prompter, config.makerTutorialPage, true); });
+    on(m.menu软件定制,
+       [&] { OpenInBrowser(shell, m_ui.app.prompter, config.makerCustomPage, true); });
+    on(m.menu给软件作者建议,
+       [this] { SendSuggestion(m_ui.app.shell, m_ui.app.prompter, m_ui.app.config, this); });
 }
 
 void fFileDownload::showForHandOff()
@@ -572,12 +577,12 @@ void fFileDownload::ListView3_RightClick(const QPoint& pos)
 void fFileDownload::StatusBar1_PanelClick(int panel)
 {
     if (panel == 1) {
-        OpenInBrowser(m_ui.app.shell, m_ui.app.config.makerWebSite, true);
+        OpenInBrowser(m_ui.app.shell, m_ui.app.prompter, m_ui.app.config.makerWebSite, true);
     } else if (panel == 2) {
         // The panel names a file only after an item click; other texts open nothing.
         const QString text = StatusPanels.at(1)->text();
         if (!text.isEmpty() && FileExists(text)) {
-            m_ui.app.shell.openPath(text);
+            TellWhenNotHanded(m_ui.app.shell.openPath(text), m_ui.app.prompter, text, this);
         }
     }
 }

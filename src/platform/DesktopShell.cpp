@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -29,9 +30,47 @@ QString defaultTextEditorEntry()
     return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
 }
 
+// Whether the desktop names a handler for a MIME type. True when it cannot be asked (no
+// xdg-mime), so that the desktop's own opener decides then.
+bool desktopHandles(const QString& mimeType)
+{
+    const QString tool = QStandardPaths::findExecutable(u"xdg-mime"_s);
+    if (tool.isEmpty()) {
+        return true;
+    }
+    QProcess query;
+    query.start(tool, {u"query"_s, u"default"_s, mimeType});
+    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit
+        || query.exitCode() != 0) {
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// A file or folder goes to the desktop only when it has a handler for its kind: its opener
+// would otherwise start and fail where nobody sees it.
+bool openLocal(const QString& path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    if (!desktopHandles(type.name())) {
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 } // namespace
 
-bool DesktopShell::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool DesktopShell::openUrl(const QUrl& url)
+{
+    if (url.isLocalFile()) {
+        return openLocal(url.toLocalFile());
+    }
+    // Web addresses fall back on any browser the desktop's opener finds; mail needs a handler.
+    if (url.scheme() == u"mailto"_s && !desktopHandles(u"x-scheme-handler/mailto"_s)) {
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
 
 bool DesktopShell::openUrlInNewBrowserWindow(const QUrl& url)
 {
@@ -39,10 +78,7 @@ bool DesktopShell::openUrlInNewBrowserWindow(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-bool DesktopShell::openPath(const QString& path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool DesktopShell::openPath(const QString& path) { return openLocal(path); }
 
 bool DesktopShell::selectInFolder(const QString& path)
 {
@@ -58,7 +94,7 @@ bool DesktopShell::selectInFolder(const QString& path)
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return true;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    return openLocal(info.absolutePath());
 }
 
 QStringList DesktopShell::editorCommand(const QString& execLine, const QString& path)
@@ -98,7 +134,7 @@ bool DesktopShell::openInTextEditor(const QString& path)
             return true;
         }
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return desktopHandles(u"text/plain"_s) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 std::optional<QString> DesktopShell::browseForFolder(QWidget* owner, const QString& startFolder,

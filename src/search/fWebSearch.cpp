@@ -226,13 +226,14 @@ void fWebSearch::connectMenus()
     connect(menus.menu关于, &QAction::triggered, this,
             [this] { frmAbout::showModal(m_ui.app.OsName, this); });
     connect(menus.menu作者网站, &QAction::triggered, this,
-            [&app] { OpenInBrowser(app.shell, app.config.makerWebSite, true); });
-    connect(menus.menu最新版本, &QAction::triggered, this,
-            [&app] { OpenInBrowser(app.shell, app.config.makerDownloadPage, false); });
+            [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerWebSite, true); });
+    connect(menus.menu最新版本, &QAction::triggered, this, [&app] {
+        OpenInBrowser(app.shell, app.prompter, app.config.makerDownloadPage, false);
+    });
     connect(menus.menu软件定制, &QAction::triggered, this,
-            [&app] { OpenInBrowser(app.shell, app.config.makerCustomPage, true); });
+            [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerCustomPage, true); });
     connect(menus.menu给软件作者建议, &QAction::triggered, this,
-            [this, &app] { SendSuggestion(app.shell, app.config, this); });
+            [this, &app] { SendSuggestion(app.shell, app.prompter, app.config, this); });
 }
 
 void fWebSearch::connectListCommands()

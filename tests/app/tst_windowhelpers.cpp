@@ -121,7 +121,7 @@ void TestWindowHelpers::suggestionMail()
     QVERIFY(!uri.toEncoded().contains(' ')); // every blank is percent-encoded
 
     TestContext ctx;
-    SendSuggestion(ctx.shell, ctx.services.config);
+    SendSuggestion(ctx.shell, ctx.prompter, ctx.services.config);
     QCOMPARE(ctx.shell.calls.size(), 1);
     QVERIFY(ctx.shell.calls.first().startsWith(u"openUrl mailto:"_s));
 }
@@ -129,15 +129,21 @@ void TestWindowHelpers::suggestionMail()
 void TestWindowHelpers::openInBrowserFallsBack()
 {
     TestContext ctx;
-    OpenInBrowser(ctx.shell, u"http://127.0.0.1:1/maker/"_s, true);
+    OpenInBrowser(ctx.shell, ctx.prompter, u"http://127.0.0.1:1/maker/"_s, true);
     QCOMPARE(ctx.shell.calls,
              QStringList{u"openUrlInNewBrowserWindow http://127.0.0.1:1/maker/"_s});
     ctx.shell.calls.clear();
     ctx.shell.result = false; // the default handler fails: a browser window is tried
-    OpenInBrowser(ctx.shell, u"http://127.0.0.1:1/maker/"_s, false);
+    OpenInBrowser(ctx.shell, ctx.prompter, u"http://127.0.0.1:1/maker/"_s, false);
     QCOMPARE(ctx.shell.calls,
              (QStringList{u"openUrl http://127.0.0.1:1/maker/"_s,
                           u"openUrlInNewBrowserWindow http://127.0.0.1:1/maker/"_s}));
+    // Neither worked: one box says so.
+    QCOMPARE(ctx.prompter.messages(), QStringList{NoHandlerText(u"http://127.0.0.1:1/maker/"_s)});
+    ctx.prompter.boxes.clear();
+    SendSuggestion(ctx.shell, ctx.prompter, ctx.services.config);
+    QCOMPARE(ctx.prompter.messages().size(), 1);
+    QVERIFY(ctx.prompter.messages().first().contains(u"mailto:"_s));
 }
 
 ZORV_TEST_MAIN(TestWindowHelpers)

@@ -1,5 +1,6 @@
 #include "CoreTestMain.h"
 #include "DownloadRig.h"
+#include "app/DesktopHandoff.h"
 #include "download/DownloadListCommands.h"
 
 #include <QFile>
@@ -530,6 +531,15 @@ void TestListCommands::openCommands()
     commands.openFolder(b);
     QCOMPARE(rig.ctx.prompter.messages(), QStringList{u"打开失败！"_s});
     QCOMPARE(rig.ctx.prompter.boxes.first().icon, Prompter::Icon::Critical);
+
+    // The desktop has nothing to open the file, the folder or text with: the user hears so.
+    rig.ctx.prompter.boxes.clear();
+    commands.openFile(b);
+    commands.openInTextEditor(b);
+    commands.openFolder(a);
+    QCOMPARE(rig.ctx.prompter.messages(),
+             (QStringList{NoHandlerText(rig.folder + u"b"_s), NoHandlerText(rig.folder + u"b"_s),
+                          NoHandlerText(rig.folder)}));
 }
 
 void TestListCommands::textEditorLimit_data()

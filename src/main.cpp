@@ -8,6 +8,7 @@
 #include "app/UiServices.h"
 #include "cache/BrowserDiskCache.h"
 #include "platform/BrowserProfile.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/DesktopShell.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/MessageBoxPrompter.h"
@@ -71,7 +72,8 @@ int main(int argc, char* argv[])
     const CacheLocations cacheLocations{QDir::homePath(), browserProfile.cacheFolder()};
 
     Forms forms;
-    UiServices ui{services, forms, &browserProfile, &network};
+    DesktopNotifier notifier;
+    UiServices ui{services, forms, &browserProfile, &network, &notifier};
 
     StartupSteps steps;
     steps.identifyOs = [&services] {

@@ -303,13 +303,29 @@ void DownloadScheduler::fillSlots()
     }
 }
 
+void DownloadScheduler::announceFinished()
+{
+    // A pass of the automatic re-download that ends as the last one did is no news.
+    const Tally tally{m_list.rowCount(), m_list.countInState(DownloadState::Completed),
+                      m_list.countInState(DownloadState::Failed)};
+    if (tally == m_announced) {
+        return;
+    }
+    m_announced = tally;
+    emit listFinished(tally.completed, tally.failed);
+}
+
 void DownloadScheduler::supervisorTick()
 {
     setRunningIndicator(m_timerDown);
 
     if (m_list.检测是否下载列表完毕()) {
+        const bool ran = m_timerDown && m_list.rowCount() > 0;
         setTimerDownEnabled(false);
         setStartMenuEnabled(true);
+        if (ran) {
+            announceFinished();
+        }
     } else {
         setStartMenuEnabled(!m_timerDown);
     }

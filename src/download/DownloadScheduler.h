@@ -177,8 +177,19 @@ signals:
     // and is enabled under method 2 only, and the start button is enabled.
     void methodSwitched(int method);
     void threadCountChanged(int count);
+    // The downloads ran until no row was left waiting or downloading, with another outcome
+    // than the last time this was said.
+    void listFinished(int completed, int failed);
 
 private:
+    struct Tally {
+        int rows = 0;
+        int completed = 0;
+        int failed = 0;
+        bool operator==(const Tally&) const = default;
+    };
+
+    void announceFinished();
     void storeSameNamePolicy();
     // Whether the interval since the last finished transfer allows a start now.
     bool intervalPassed() const;
@@ -203,6 +214,7 @@ private:
     Method1Transfer m_method1;
 
     bool m_timerDown = false;
+    Tally m_announced; // the outcome listFinished last told
     QTimer m_refill; // single shot: the tick run between the ticks
     int m_interval = 0;
     bool m_autoStart = false;

@@ -3,8 +3,10 @@
 #include "app/Forms.h"
 #include "app/UiServices.h"
 #include "cache/fIEcache.h"
+#include "download/DownloadScheduler.h"
 #include "download/DownloadSession.h"
 #include "download/fFileDownload.h"
+#include "platform/Notifier.h"
 #include "search/fWebSearch.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,13 @@
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
+
+QString ProgramWindows::finishedSummary() { return u"下载列表已完成"_s; }
+
+QString ProgramWindows::finishedBody(int completed, int failed)
+{
+    return u"已完成："_s + QString::number(completed) + u"，失败："_s + QString::number(failed);
+}
 
 ProgramWindows::ProgramWindows(UiServices& ui, const ProgramWindowParts& parts, StartupSteps steps,
                                std::function<void()> endProgram)
@@ -44,6 +53,22 @@ ProgramWindows::ProgramWindows(UiServices& ui, const ProgramWindowParts& parts, 
                        [&ui, &store = parts.cacheStore, locations = parts.cacheLocations] {
                            return new fIEcache(ui, store, locations);
                        });
+
+    // A finished list is announced on the desktop; clicking the notice brings the download
+    // window forward.
+    if (Notifier* notifier = ui.notifier) {
+        QObject::connect(&m_downloads->scheduler(), &DownloadScheduler::listFinished, notifier,
+                         [notifier](int completed, int failed) {
+                             notifier->notify(finishedSummary(), finishedBody(completed, failed));
+                         });
+        QObject::connect(notifier, &Notifier::activated, m_downloads.get(), [this] {
+            if (auto* window = m_ui.forms.loadAs<fFileDownload>(u"fFileDownload"_s)) {
+                window->show();
+                window->raise();
+                window->activateWindow();
+            }
+        });
+    }
 
     // Articles handed over: the download window comes forward, loaded when it was not.
     QObject::connect(m_downloads.get(), &DownloadSession::handedOff, m_downloads.get(), [this] {

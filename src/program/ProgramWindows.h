@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "app/fCover.h"
 #include "cache/CacheListings.h"
 
@@ -34,6 +36,10 @@ public:
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    // The desktop notice of a finished download list.
+    static QString finishedSummary();
+    static QString finishedBody(int completed, int failed);
 
     // The launcher, made now, not yet loaded.
     fCover* launcher() const { return m_launcher; }

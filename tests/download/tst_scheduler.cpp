@@ -117,9 +117,12 @@ void TestScheduler::skippedItemsInOneTick()
              u"跳过"_s);
 
     QSignalSpy off(&rig.scheduler, &DownloadScheduler::timerDownChanged);
+    QSignalSpy finished(&rig.scheduler, &DownloadScheduler::listFinished);
     rig.scheduler.supervisorTick();
     QVERIFY(!rig.scheduler.timerDownEnabled());
     QCOMPARE(off.size(), 1);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0), (QVariantList{3, 0}));
     QVERIFY(rig.scheduler.startMenuEnabled());
     QCOMPARE(rig.scheduler.panelText(4), u"总数：3|正在下载：0|等待：0|已完成：3|失败：0"_s);
 }
@@ -217,6 +220,7 @@ void TestScheduler::failingItemIsRetriedAgainAndAgain()
     DownloadRig rig;
     const QString key = rig.add(u"/dl/missing.pdf"_s, u"missing"_s);
     rig.scheduler.setAutoRedownload(true);
+    QSignalSpy finished(&rig.scheduler, &DownloadScheduler::listFinished);
     rig.scheduler.startDownloading();
     // Again and again, but politely: after a minute, then two, then four.
     for (const int pause : {60, 120, 240}) {
@@ -234,6 +238,9 @@ void TestScheduler::failingItemIsRetriedAgainAndAgain()
         QVERIFY(rig.scheduler.timerDownEnabled());
         QCOMPARE(rig.site.requestsFor(u"/dl/missing.pdf"_s).size(), asked);
     }
+    // Told once: a pass that fails as the last one did is no news.
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0), (QVariantList{0, 1}));
 }
 
 void TestScheduler::autoRedownloadRefusedWhileClientExecutes()

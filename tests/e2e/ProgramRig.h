@@ -12,6 +12,7 @@
 #include "download/fFileDownload.h"
 #include "files/fSeleFileSavePath.h"
 #include "platform/BrowserProfile.h"
+#include "platform/Notifier.h"
 #include "platform/QtEventPump.h"
 #include "platform/SystemClock.h"
 #include "program/ProgramWindows.h"
@@ -33,13 +34,22 @@ namespace zorvtest {
 // journal and the maker, and the save-folder chooser confirmed on the papers folder whenever it
 // comes up. Time is either the real clock and event pump, or the context's fake clock moved by
 // a pump that waits for real events and steps the clock while the browser is not loading.
+// The desktop's notices, as "summary|body".
+struct RecordingNotifier : Notifier {
+    void notify(const QString& summary, const QString& body) override
+    {
+        notices << summary + u'|' + body;
+    }
+    QStringList notices;
+};
+
 struct ProgramRig {
     enum class Time { Real, Stepping };
 
     ProgramRig(BrowserProfile& profile, const sample::SampleServer& site, Time kind)
         : time(kind)
         , cache(profile.cacheFolder(), ctx.path(QStringLiteral("cache-files")))
-        , ui{services, ctx.forms, &profile, &network}
+        , ui{services, ctx.forms, &profile, &network, &notifier}
     {
         services.config = AppConfig::forBases(site.base(), site.base());
         network.setCookieJar(profile.cookieJar());
@@ -152,6 +162,7 @@ struct ProgramRig {
                          ctx.services.OsName};
     QNetworkAccessManager network;
     BrowserDiskCache cache;
+    RecordingNotifier notifier;
     UiServices ui;
     std::unique_ptr<ProgramWindows> windows;
     fCover* cover = nullptr;

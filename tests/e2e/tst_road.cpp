@@ -147,6 +147,11 @@ void TestRoad::fromResultPagesToFiles()
     checkFiles(0, 24);
     ZORV_WAIT(child<QLabel>(download, u"Panel4"_s)->text()
               == u"总数：24|正在下载：0|等待：0|已完成：24|失败：0"_s);
+    // The finished list is announced; clicking the notice brings the download window forward.
+    ZORV_WAIT(p.notifier.notices == QStringList{u"下载列表已完成|已完成：24，失败：0"_s});
+    download->hide();
+    emit p.notifier.activated();
+    QVERIFY(download->isVisible());
 
     // A table of contents: its entries link to full-text pages, "+html" after the PDF's
     // address.

@@ -81,7 +81,14 @@ QString DownloadItem::sizeText() const
     if (size) {
         return QString::number(*size);
     }
-    return sizeNote == SizeNote::Unknown ? u"未知"_s : QString();
+    switch (sizeNote) {
+    case SizeNote::Unknown:
+        return u"未知"_s;
+    case SizeNote::FollowingLink:
+        return u"转向全文PDF链接"_s;
+    default:
+        return {};
+    }
 }
 
 QString DownloadItem::downloadedText() const

@@ -19,6 +19,7 @@ enum class SizeNote {
     None,
     Unknown, // "未知": the answer announced no length
     Requeued, // "等待重新下载": picked while method 1 was busy, and back to waiting
+    FollowingLink, // "转向全文PDF链接": the answer was the article's page, which names its PDF
 };
 
 // One row of the download list. The key is the download URL; the text is the target's base

@@ -19,6 +19,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -209,7 +211,9 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
     const QString headers =
         u"Referer: "_s + (referer.isEmpty() ? SiteRoot(url) : referer) + u"\r\n"_s;
     // A body an earlier transfer of this URL left in the folder: only the rest is asked for.
-    ResumePoint resume = ResumePoint::find(list.item(key).folder, url);
+    // (Not for the full text an article's page named: kept bodies belong to the row's own URL.)
+    ResumePoint resume =
+        m_following ? ResumePoint() : ResumePoint::find(list.item(key).folder, url);
     ResumePoint::Answer resumeAnswer = ResumePoint::Answer::StartOver;
     for (;;) {
         QString request = headers;
@@ -263,6 +267,7 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
     // A type that names a whole media type ("application/zip") is no extension; the body's
     // leading bytes name one instead.
     const QString itemType = list.item(key).type;
+    const QString itemText = list.item(key).text;
     if (!responseType.isEmpty() && !responseType.contains(u'/')) {
         list.setType(key, responseType);
     }
@@ -288,7 +293,7 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
     if (!opened) {
         m_failure = cannotCreateText();
     } else {
-        if (decoder.isIdentity()) {
+        if (decoder.isIdentity() && !m_following) {
             const QByteArray version =
                 ResumePoint::versionOf(inet.GetHeader(u"ETag"_s).toLatin1(),
                                        inet.GetHeader(u"Last-Modified"_s).toLatin1());
@@ -304,6 +309,12 @@ bool Method1Transfer::Inet下载文件(const QString& url, const QString& key, c
             const qint64 stored = list.item(key).storedStamp.size;
             list.setProgress(key, stored, stored);
         }
+    }
+    if (outcome == Outcome::Follow) {
+        // The row stays the document it was, under the name it had.
+        list.setType(key, itemType);
+        list.setText(key, itemText);
+        return followArticleLink(key, inet.answerUrl());
     }
     if (outcome != Outcome::Completed && m_keepPartial) {
         file.keep(); // the next transfer of this row goes on from it
@@ -429,11 +440,18 @@ Method1Transfer::Outcome Method1Transfer::store(const QString& key, StagedFile& 
                                                 const QString& responseType)
 {
     DownloadList& list = m_list;
-    const BodyVerdict body = JudgeBody(BodySample::read(file.path()), itemType, responseType);
+    const BodySample sample = BodySample::read(file.path());
+    const BodyVerdict body = JudgeBody(sample, itemType, responseType);
     m_keepPartial = false; // checked whole: kept no longer, whatever comes of it
     if (!body.accepted) {
         m_failure = body.reason;
         return Outcome::Failed;
+    }
+    if (!m_following && IsDocumentType(itemType) && IsWebPageType(body.type)) {
+        m_followLink = ArticlePdfLink(sample.head, m_inet.answerUrl());
+        if (!m_followLink.isEmpty()) {
+            return Outcome::Follow;
+        }
     }
     const DownloadItem item = list.item(key);
     const auto replace =
@@ -471,6 +489,19 @@ bool Method1Transfer::fail(const QString& key, const QString& reason)
     qCInfo(lcTransfers) << "method 1 failed" << key << reason;
     m_list.fail(key, reason);
     return finish(key, false);
+}
+
+bool Method1Transfer::followArticleLink(const QString& key, const QString& pageUrl)
+{
+    const QString link = std::exchange(m_followLink, QString());
+    qCInfo(lcTransfers) << "method 1: article page" << pageUrl << "names its full text" << link;
+    m_inet.Cancel();
+    m_list.clearProgress(key);
+    m_list.setSizeNote(key, SizeNote::FollowingLink);
+    m_following = true;
+    const bool completed = Inet下载文件(link, key, pageUrl);
+    m_following = false;
+    return completed;
 }
 
 bool Method1Transfer::finish(const QString& key, bool completed)

@@ -68,7 +68,8 @@ public:
     void interrupt();
 
 private:
-    enum class Outcome { Completed, Failed, Cancelled };
+    // Follow: the body is the article's page, naming its full text at m_followLink.
+    enum class Outcome { Completed, Failed, Cancelled, Follow };
 
     bool stopped(const QString& key) const;
     // offset: the bytes of the body kept from an earlier transfer; length: the announced length
@@ -78,6 +79,9 @@ private:
     Outcome store(const QString& key, StagedFile& file, const SavePath& target,
                   const QString& itemType, const QString& responseType);
     bool fail(const QString& key, const QString& reason);
+    // The transfer again, from the full text the article's page named: the same row, name and
+    // folder, asked for once.
+    bool followArticleLink(const QString& key, const QString& pageUrl);
     bool cancel(const QString& key);
     bool finish(const QString& key, bool completed);
     QString noAnswerText() const;
@@ -92,4 +96,6 @@ private:
     QString m_runningKey;
     QString m_failure;
     bool m_keepPartial = false; // what reached the hidden file stays for the next transfer
+    QString m_followLink; // after Outcome::Follow: the full text's address
+    bool m_following = false; // the transfer reads what an article's page named
 };

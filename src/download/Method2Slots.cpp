@@ -61,6 +61,12 @@ void Method2Slots::多线程下载(int slot, const QString& key, const QString& 
             [this, slot](qint64 bytesRead, qint64 bytesMax, const QString&) {
                 onProgress(slot, bytesRead, bytesMax);
             });
+    connect(instance, &Downloader::FollowingLink, this,
+            [this, slot](const QString&, const QString&) {
+                const QString row = rowOf(slot);
+                m_list.clearProgress(row);
+                m_list.setSizeNote(row, SizeNote::FollowingLink);
+            });
     connect(instance, &Downloader::DownloadError, this,
             [this, slot](const QString&) { onError(slot); });
     connect(instance, &Downloader::DownloadComplete, this,
@@ -101,7 +107,7 @@ void Method2Slots::onError(int slot)
     qCInfo(lcTransfers) << "slot" << slot << "failed" << rowOf(slot)
                         << (instance ? instance->failureReason() : QString());
     if (instance && instance->backOffSeconds() > 0) {
-        m_host.backOff(instance->url(), instance->backOffSeconds());
+        m_host.backOff(instance->readUrl(), instance->backOffSeconds());
     }
     m_list.fail(rowOf(slot), instance ? instance->failureReason() : QString());
     destroy(slot);

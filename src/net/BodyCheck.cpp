@@ -6,6 +6,8 @@
 #include "net/TransferVerdict.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <array>
 
@@ -72,6 +74,14 @@ bool isWebPageType(const QString& type)
     return lower == u"html"_s || lower == u"htm"_s;
 }
 
+// A page that asks for a password is a sign-in page, whatever else it names.
+bool isSignInForm(const QString& text)
+{
+    static const QRegularExpression password(uR"(<input\b[^>]*\btype\s*=\s*["']?password)"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+    return text.contains(password);
+}
+
 // A response type that can stand as a file's extension.
 bool usableType(const QString& type) { return !type.isEmpty() && !type.contains(u'/'); }
 
@@ -102,6 +112,8 @@ QString DocumentSignature(const QByteArray& head)
     }
     return {};
 }
+
+bool IsWebPageType(const QString& type) { return isWebPageType(type); }
 
 bool HasPdfEnd(const QByteArray& tail)
 {
@@ -198,6 +210,104 @@ BodyVerdict JudgeBody(const BodySample& body, const QString& itemType, const QSt
         return refuse(FailureText::notAFile());
     }
     return accept(responseUsable ? responseType : itemType);
+}
+
+namespace {
+
+// The value of one attribute of a tag's text ("<meta name=... content=...>"), unquoted; a
+// null string when the tag has none.
+QString attributeOf(const QString& tag, const QString& name)
+{
+    static const QRegularExpression attribute(
+        uR"re(([A-Za-z_:][-A-Za-z0-9_:.]*)\s*=\s*("([^"]*)"|'([^']*)'|([^\s"'>]+)))re"_s);
+    for (auto it = attribute.globalMatch(tag); it.hasNext();)
+    {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1).compare(name, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        for (int group = 3; group <= 5; ++group) {
+            if (match.capturedStart(group) >= 0) {
+                return match.captured(group);
+            }
+        }
+    }
+    return {};
+}
+
+// The character references an attribute value may hold in an address.
+QString unescapeAttribute(QString value)
+{
+    static const QRegularExpression reference(
+        uR"(&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]+);)"_s);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = reference.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(value).mid(from, match.capturedStart() - from);
+        const QString name = match.captured(1);
+        char32_t code = 0;
+        if (name.startsWith(u"#x"_s, Qt::CaseInsensitive)) {
+            code = name.mid(2).toUInt(nullptr, 16);
+        } else if (name.startsWith(u'#')) {
+            code = name.mid(1).toUInt();
+        } else if (name == u"amp"_s) {
+            code = u'&';
+        } else if (name == u"quot"_s) {
+            code = u'"';
+        } else if (name == u"apos"_s) {
+            code = u'\'';
+        } else if (name == u"lt"_s) {
+            code = u'<';
+        } else if (name == u"gt"_s) {
+            code = u'>';
+        }
+        if (code > 0 && code <= 0x10FFFF) {
+            out += QString::fromUcs4(&code, 1);
+        } else {
+            out += match.captured(0);
+        }
+        from = match.capturedEnd();
+    }
+    out += QStringView(value).mid(from);
+    return out;
+}
+
+} // namespace
+
+QString ArticlePdfLink(const QByteArray& head, const QString& pageUrl)
+{
+    if (!looksLikeText(head)) {
+        return {};
+    }
+    const QString text = DecodePageText(head);
+    if (!looksLikeHtml(text) || !IsValidPage(text) || isSignInForm(text)) {
+        return {};
+    }
+    static const QRegularExpression metaTag(uR"(<meta\b[^>]*>)"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (auto it = metaTag.globalMatch(text); it.hasNext();) {
+        const QString tag = it.next().captured(0);
+        if (attributeOf(tag, u"name"_s)
+                .trimmed()
+                .compare(u"citation_pdf_url"_s, Qt::CaseInsensitive)
+            != 0) {
+            continue;
+        }
+        const QString content = unescapeAttribute(attributeOf(tag, u"content"_s)).trimmed();
+        if (content.isEmpty()) {
+            return {};
+        }
+        const QUrl page(pageUrl);
+        const QUrl link = page.resolved(QUrl(content, QUrl::TolerantMode));
+        const QString scheme = link.scheme().toLower();
+        if (!link.isValid() || (scheme != u"http"_s && scheme != u"https"_s)
+            || link.adjusted(QUrl::RemoveFragment) == page.adjusted(QUrl::RemoveFragment)) {
+            return {};
+        }
+        return link.toString(QUrl::FullyEncoded);
+    }
+    return {};
 }
 
 PlacedBody PlaceBody(StagedFile& file, const QString& folder, const QString& name,

@@ -14,6 +14,8 @@ bool IsDocumentType(const QString& type);
 // The document format that leading bytes carry: "PDF" (%PDF), "CAJ" (C8 00 00 00), "KDH"
 // ("KDH " or "CAJ" and a zero byte), "NH" ("HN" and two zero bytes); empty for anything else.
 QString DocumentSignature(const QByteArray& head);
+// html or htm, in any letter case: what a web page is stored as.
+bool IsWebPageType(const QString& type);
 // Whether a PDF's last bytes hold its end marker "%%EOF" (tail: at least its last 1,024 bytes).
 bool HasPdfEnd(const QByteArray& tail);
 
@@ -49,6 +51,13 @@ struct BodyVerdict {
 // leading bytes show keeps the extension fix; a text or unknown body for a document item is
 // refused.
 BodyVerdict JudgeBody(const BodySample& body, const QString& itemType, const QString& responseType);
+
+// The full text an article page names as its own: the address in its
+// <meta name="citation_pdf_url" content="..."> (resolved against pageUrl, the address the page
+// came from), as publishers mark their PDFs. Empty for anything that is no article page (not
+// a web page, an error page, a sign-in form), for a tag without an http or https address, and
+// for one that names the page itself. head: the page's first bytes.
+QString ArticlePdfLink(const QByteArray& head, const QString& pageUrl);
 
 // Where a checked body ended up.
 struct PlacedBody {

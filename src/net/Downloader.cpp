@@ -87,6 +87,7 @@ void Downloader::BeginDownload(const QString& Url, const QString& SaveFile, cons
     }
     m_started = true;
     m_url = Url;
+    m_readUrl = Url;
     m_path = SaveFile;
     if (Type.isEmpty()) {
         const QString fileName = FileNameFromPath(SaveFile, false);
@@ -136,7 +137,7 @@ void Downloader::createPlaceholder()
 
 void Downloader::startRead()
 {
-    QNetworkRequest request(QUrl(m_url.trimmed(), QUrl::TolerantMode));
+    QNetworkRequest request(QUrl(m_readUrl.trimmed(), QUrl::TolerantMode));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -231,6 +232,9 @@ bool Downloader::takeResumeAnswer(int status)
 
 void Downloader::noteVersion()
 {
+    if (m_followed) {
+        return; // kept bodies belong to the row's own address
+    }
     const QByteArray version =
         ResumePoint::versionOf(m_reply->rawHeader("ETag"), m_reply->rawHeader("Last-Modified"));
     m_keepPartial = !version.isEmpty()
@@ -307,6 +311,7 @@ void Downloader::endRead()
 {
     TransferFacts facts = TransferFacts::of(*m_reply);
     facts.received = m_received;
+    m_pageUrl = m_reply->url().toString();
     qCDebug(lcNetwork) << "reply ended" << m_url << "error" << facts.error << "received"
                        << facts.received << "of" << facts.declaredLength;
     dropReply();
@@ -357,11 +362,15 @@ void Downloader::onWriterDone(bool ok)
 void Downloader::placeBody()
 {
     StagedFile& file = m_writer->file();
-    const BodyVerdict body = JudgeBody(BodySample::read(file.path()), m_type, m_responseType);
+    const BodySample sample = BodySample::read(file.path());
+    const BodyVerdict body = JudgeBody(sample, m_type, m_responseType);
     if (!body.accepted) {
         qCDebug(lcTransfers) << "body refused" << m_url << body.reason;
         m_keepPartial = false; // not the document: nothing to go on from
         failNow(body.reason);
+        return;
+    }
+    if (IsDocumentType(m_type) && IsWebPageType(body.type) && followArticleLink(sample.head)) {
         return;
     }
     const qsizetype slash = m_path.lastIndexOf(u'/');
@@ -390,6 +399,50 @@ void Downloader::placeBody()
     m_ended = true;
     m_completed = true;
     emit DownloadComplete(stored, placed.path);
+}
+
+bool Downloader::followArticleLink(const QByteArray& head)
+{
+    if (m_followed) {
+        return false;
+    }
+    const QString link = ArticlePdfLink(head, m_pageUrl);
+    if (link.isEmpty()) {
+        return false;
+    }
+    qCInfo(lcTransfers) << "article page" << m_pageUrl << "names its full text" << link;
+    m_followed = true;
+    m_readUrl = link;
+    // The page's body goes; the full text is written from the start into a new hidden file.
+    m_keepPartial = false;
+    m_writer.reset();
+    m_writer = std::make_unique<BodyWriter>(
+        m_path, m_url, this, [this] { pumpBody(); }, [this](bool ok) { onWriterDone(ok); });
+    if (!m_writer->open()) {
+        failNow(FailureText::cannotCreate());
+        return true;
+    }
+    m_resume = ResumePoint();
+    m_offset = 0;
+    m_received = 0;
+    m_total = -1;
+    m_drained = 0;
+    m_answered = false;
+    m_replyFinished = false;
+    m_decoded = false;
+    m_askedAgain = false;
+    m_refusal.clear();
+    m_responseType.clear();
+    m_lastReported = -1;
+    m_lastMax = -1;
+    touch();
+    const QPointer<Downloader> self(this);
+    const QString path = m_path;
+    emit FollowingLink(link, path);
+    if (self && !m_ended) {
+        startRead();
+    }
+    return true;
 }
 
 void Downloader::dropReply()

@@ -55,6 +55,8 @@ public:
     bool CancelAsyncRead();
 
     QString url() const { return m_url; }
+    // The address read last: url(), or the full text its article page named.
+    QString readUrl() const { return m_readUrl; }
     QString saveFile() const { return m_path; }
     // True from BeginDownload until an event has ended the download or it was cancelled.
     bool isRunning() const { return m_started && !m_ended; }
@@ -74,6 +76,9 @@ signals:
     void DownloadProgress(qint64 BytesRead, qint64 BytesMax, const QString& SaveFile);
     // failureReason() says why.
     void DownloadError(const QString& SaveFile);
+    // The answer was an article page that names its full text elsewhere: the download goes on
+    // with that address (Url), once, into the same file.
+    void FollowingLink(const QString& Url, const QString& SaveFile);
     // The file at SaveFile holds the whole body of FileSize bytes. SaveFile is the target, or
     // the name the body took under its own type's extension.
     void DownloadComplete(qint64 FileSize, const QString& SaveFile);
@@ -90,6 +95,9 @@ private:
     void endRead();
     void onWriterDone(bool ok);
     void placeBody();
+    // A document that came as its article page: the read starts again at the page's own
+    // link to the full text. False when the page names none or one was followed already.
+    bool followArticleLink(const QByteArray& head);
     void dropReply();
     void touch();
     // Emits DownloadProgress at a pace a list can follow: the first, the last (final) and at
@@ -107,6 +115,9 @@ private:
     Clock& m_clock;
 
     QString m_url;
+    QString m_readUrl; // what is read: the URL, or the full text its page named
+    QString m_pageUrl; // where the last answer came from, redirects followed
+    bool m_followed = false;
     QString m_path;
     QString m_type;
     QString m_responseType;

@@ -105,6 +105,7 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     m_held.clear();
     m_heldPos = 0;
     m_url = url;
+    m_answerUrl.clear();
     m_headersReady = false;
     m_ended = false;
     m_cancelled = false;
@@ -223,6 +224,7 @@ void Inet::onMetaData()
         qCDebug(lcNetwork) << "answer" << statusCode() << "for" << m_url << "length"
                            << m_reply->rawHeader("Content-Length");
         m_headersReady = true;
+        m_answerUrl = m_reply->url().toString();
         raiseState(ReceivingResponse);
     }
 }

@@ -78,6 +78,8 @@ public:
     QByteArray OpenURL(const QString& url);
     // The URL of the last request.
     QString URL() const { return m_url; }
+    // Where the last request's answer came from, redirects followed; URL() before an answer.
+    QString answerUrl() const { return m_answerUrl.isEmpty() ? m_url : m_answerUrl; }
     // Ends the request in progress; harmless when idle.
     void Cancel();
     // The last transport error's code and text (0 and empty after a request without one).
@@ -137,6 +139,7 @@ private:
     qsizetype m_heldPos = 0;
     quint64 m_generation = 0;
     QString m_url;
+    QString m_answerUrl;
     QNetworkRequest m_request;
     QByteArray m_verb;
     bool m_askedAgain = false;

@@ -139,6 +139,17 @@ QList<Case> serverCaseList()
         {"redirect to ftp:", u"/bad/to-ftp.pdf"_s, u"下载失败：重定向到不支持的地址"_s, none, {}},
         {"redirect loop", u"/dl/loop"_s, u"下载失败：重定向次数过多"_s, none, {}},
         {"a good pdf", u"/dl/paper.pdf"_s, none, u"item.pdf"_s, paper(u"Sample paper"_s)},
+        // An article's page that names its PDF elsewhere: the row follows that link once.
+        {"article page naming its pdf", u"/content/96/1/3.full.pdf"_s, none, u"item.pdf"_s, {}},
+        {"article page naming a missing pdf",
+         u"/bad/cites-missing.pdf"_s,
+         u"下载失败：404 Not Found"_s,
+         none,
+         {}},
+        {"article page naming itself", u"/bad/cites-itself.pdf"_s, none, u"item.html"_s, {}},
+        {"article page naming such a page", u"/bad/cites-page.pdf"_s, none, u"item.html"_s, {}},
+        {"article page naming a local file", u"/bad/cites-file.pdf"_s, none, u"item.html"_s, {}},
+        {"sign-in page naming a pdf", u"/bad/signin-cites.pdf"_s, none, u"item.html"_s, {}},
     };
 }
 

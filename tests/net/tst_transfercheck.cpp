@@ -39,6 +39,8 @@ private slots:
     void decoder();
     void body_data();
     void body();
+    void articlePdfLink_data();
+    void articlePdfLink();
     void placement_data();
     void placement();
     void bodyOfAnotherTypeTakesAFreeName();
@@ -310,6 +312,56 @@ void TestTransferCheck::body()
     QCOMPARE(verdict.accepted, !type.isEmpty());
     QCOMPARE(verdict.type, type);
     QCOMPARE(verdict.reason, reason);
+}
+
+void TestTransferCheck::articlePdfLink_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("link");
+    const QByteArray start = "<!DOCTYPE html><html><head><title>An article</title>";
+    const QByteArray end = "</head><body><h1>An article</h1></body></html>";
+    const auto article = [&](const QByteArray& meta) { return start + meta + end; };
+    const QString pdf = u"http://127.0.0.1:8000/files/1.pdf"_s;
+
+    QTest::newRow("root-relative")
+        << article(R"x(<meta name="citation_pdf_url" content="/files/1.pdf">)x") << pdf;
+    QTest::newRow("content first, single quotes, other case")
+        << article(R"x(<META Content='../../../files/1.pdf' NAME='Citation_PDF_URL' />)x") << pdf;
+    QTest::newRow("unquoted, among other tags") << article(
+        R"x(<meta name=citation_title content="x"><meta name=citation_pdf_url content=/files/1.pdf>)x")
+                                                << pdf;
+    QTest::newRow("absolute, character references") << article(
+        R"x(<meta name="citation_pdf_url" content="https://cdn.example/a.pdf?id=1&amp;t=2">)x")
+                                                    << u"https://cdn.example/a.pdf?id=1&t=2"_s;
+    QTest::newRow("no tag") << article(R"x(<meta name="citation_title" content="x">)x")
+                            << QString();
+    QTest::newRow("empty content")
+        << article(R"x(<meta name="citation_pdf_url" content="">)x") << QString();
+    QTest::newRow("names the page itself")
+        << article(R"x(<meta name="citation_pdf_url" content="/content/9/1/2.full.pdf#top">)x")
+        << QString();
+    QTest::newRow("not a web address")
+        << article(R"x(<meta name="citation_pdf_url" content="javascript:alert(1)">)x")
+        << QString();
+    QTest::newRow("a local file") << article(
+        R"x(<meta name="citation_pdf_url" content="file:///etc/passwd">)x")
+                                  << QString();
+    QTest::newRow("sign-in form") << article(
+        R"x(<meta name="citation_pdf_url" content="/files/1.pdf"><form><input TYPE='password' name=p></form>)x")
+                                  << QString();
+    QTest::newRow("error page")
+        << (R"x(<html><head><title>404 Not Found</title><meta name="citation_pdf_url" content="/files/1.pdf"></head></html>)x"_ba)
+        << QString();
+    QTest::newRow("not a page") << QByteArray(
+        "%PDF-1.4 <meta name=\"citation_pdf_url\" content=\"/f.pdf\">")
+                                << QString();
+}
+
+void TestTransferCheck::articlePdfLink()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, link);
+    QCOMPARE(ArticlePdfLink(page, u"http://127.0.0.1:8000/content/9/1/2.full.pdf"_s), link);
 }
 
 void TestTransferCheck::placement_data()

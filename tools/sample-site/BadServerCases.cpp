@@ -38,9 +38,19 @@ QByteArray page(const QByteArray& title, const QByteArray& text, qsizetype size 
     return start + QByteArray(filler, ' ') + end;
 }
 
-QByteArray signInPage()
+// An article's page whose citation_pdf_url meta tag names link.
+QByteArray citingPage(const QByteArray& link)
 {
-    return page("用户登录",
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta content=\""
+        + link
+        + "\" name=\"citation_pdf_url\"><title>An article</title></head>"
+          "<body><h1>An article</h1></body></html>";
+}
+
+QByteArray signInPage(const QByteArray& meta = QByteArray())
+{
+    return page("用户登录" + meta,
                 "请先登录。<form method=\"post\" action=\"/login/submit\">"
                 "<input type=\"text\" name=\"UserName\">"
                 "<input type=\"password\" name=\"PassWord\">"
@@ -122,6 +132,16 @@ void registerMisbehavingCases(SampleServer& server)
     // Answers with status 200 that are not the document.
     route(u"/bad/signin-as-pdf.pdf"_s, Response::bytes(signInPage(), "application/pdf"));
     route(u"/bad/signin.pdf"_s, Response::html(signInPage()));
+
+    // Article pages that name a full text which is none: missing, the page itself, a sign-in
+    // page that names one, a link that is no web address.
+    route(u"/bad/cites-missing.pdf"_s, Response::html(citingPage("/dl/missing.pdf")));
+    route(u"/bad/cites-itself.pdf"_s, Response::html(citingPage("cites-itself.pdf")));
+    route(u"/bad/cites-page.pdf"_s, Response::html(citingPage("/bad/cites-itself.pdf")));
+    route(u"/bad/cites-file.pdf"_s, Response::html(citingPage("file:///etc/passwd")));
+    route(u"/bad/signin-cites.pdf"_s,
+          Response::html(signInPage(
+              "</title><meta name=\"citation_pdf_url\" content=\"/dl/paper.pdf\"><title>")));
     route(u"/bad/json-as-pdf.pdf"_s,
           Response::bytes(R"({"error":"not authorised","code":401})", "application/pdf"));
     route(u"/bad/text-as-pdf.pdf"_s,

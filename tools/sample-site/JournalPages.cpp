@@ -12,7 +12,9 @@ using namespace Qt::StringLiterals;
 //
 // Article addresses are /content/VOLUME/ISSUE/PAGE; the PDF of an article is its address +
 // ".full.pdf". Result pages list volume 95, the issue listing volume 94, issue 1, and the
-// table of contents volume 93, issue 4, whose links end in ".full.pdf+html".
+// table of contents volume 93, issue 4, whose links end in ".full.pdf+html". Volume 96 moved
+// its PDFs to /files/96-ISSUE-PAGE.pdf: its ".full.pdf" addresses answer with the article's
+// page, whose citation_pdf_url meta tag names the PDF's new place.
 
 namespace sample {
 
@@ -20,11 +22,14 @@ namespace {
 
 const QString kTitleClass = u"highwire-cite-linked-title"_s;
 
-QString pageHtml(const QString& title, const QString& body)
+QString pageHtml(const QString& title, const QString& body, const QString& meta = QString())
 {
-    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-           "<body>%2</body></html>"_s.arg(title.toHtmlEscaped(), body);
+    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\">%3<title>%1</title></head>"
+           "<body>%2</body></html>"_s.arg(title.toHtmlEscaped(), body, meta);
 }
+
+// The volume whose PDFs moved away from where the addresses of its articles say.
+constexpr int kMovedVolume = 96;
 
 // Deterministic article titles; some carry characters that file names cannot.
 QString articleTitle(int volume, int issue, int page)
@@ -80,6 +85,7 @@ Response homePage(const Request&)
         {u"/popup/close.html"_s, u"A page that closes its window"_s},
         {u"/search/stall"_s, u"Results whose next page never loads"_s},
         {u"/search/misbehaving"_s, u"Results whose servers misbehave"_s},
+        {u"/search/moved"_s, u"Results whose PDFs moved"_s},
     };
     for (const auto& [href, text] : entries) {
         body += u"<li>"_s + link(href, text) + u"</li>"_s;
@@ -245,7 +251,8 @@ Response content(const Request& request)
     const QString suffix = match.captured(4);
     const QString title = articleTitle(volume, issue, number);
     const QString path = articlePath(volume, issue, number);
-    if (suffix == u".full.pdf"_s) {
+    const bool moved = volume == kMovedVolume;
+    if (suffix == u".full.pdf"_s && !moved) {
         return Response::bytes(samplePdf(title), "application/pdf");
     }
     QString body = u"<h1>%1</h1><p>Volume %2, issue %3, page %4.</p>"_s.arg(title.toHtmlEscaped())
@@ -257,8 +264,44 @@ Response content(const Request& request)
     } else {
         body += u"<p>Full text of the sample article.</p>"_s;
     }
-    body += u"<p>"_s + link(path + u".full.pdf"_s, u"Full Text (PDF)"_s) + u"</p>"_s;
-    return Response::html(pageHtml(title, body));
+    if (!moved) {
+        body += u"<p>"_s + link(path + u".full.pdf"_s, u"Full Text (PDF)"_s) + u"</p>"_s;
+        return Response::html(pageHtml(title, body));
+    }
+    // Relative to the page, as publishers often write it: from /content/96/I/P.full.pdf and
+    // from /content/96/I/P alike, three levels up.
+    const QString pdf = u"../../../files/%1-%2-%3.pdf"_s.arg(volume).arg(issue).arg(number);
+    body += u"<p>"_s + link(pdf, u"Full Text (PDF)"_s) + u"</p>"_s;
+    return Response::html(
+        pageHtml(title, body, u"<meta name=\"citation_pdf_url\" content=\"%1\">"_s.arg(pdf)));
+}
+
+// /files/96-I-P.pdf: the moved PDFs.
+Response movedPdf(const Request& request)
+{
+    static const QRegularExpression pattern(uR"(^/files/96-(\d{1,6})-(\d{1,7})\.pdf$)"_s);
+    const QRegularExpressionMatch match = pattern.match(request.path);
+    if (!match.hasMatch()) {
+        return Response::notFound();
+    }
+    return Response::bytes(
+        samplePdf(articleTitle(kMovedVolume, match.captured(1).toInt(), match.captured(2).toInt())),
+        "application/pdf");
+}
+
+// Four articles of the moved volume, in the layout of the result pages.
+Response movedResults(const Request&)
+{
+    QString body = u"<h1>Search results</h1><ul class=\"results\">"_s;
+    for (int number = 1; number <= 4; ++number) {
+        body += u"<li>"_s
+            + link(articlePath(kMovedVolume, 1, number),
+                   articleTitle(kMovedVolume, 1, number).toHtmlEscaped(),
+                   u"class=\"%1\""_s.arg(kTitleClass))
+            + u"</li>"_s;
+    }
+    body += u"</ul>"_s;
+    return Response::html(pageHtml(u"Search results (moved PDFs)"_s, body));
 }
 
 Response popupTarget(const Request&)
@@ -316,6 +359,8 @@ void registerJournalPages(SampleServer& server)
     server.route(u"/issue/94/1"_s, issueListing);
     server.route(u"/toc/93/4"_s, tableOfContents);
     server.routePrefix(u"/content/"_s, content);
+    server.routePrefix(u"/files/"_s, movedPdf);
+    server.route(u"/search/moved"_s, movedResults);
     server.route(u"/popup/target.html"_s, popupTarget);
     server.route(u"/popup/open.html"_s, [](const Request&) {
         return scriptPage(

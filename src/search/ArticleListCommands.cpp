@@ -4,6 +4,7 @@
 #include "search/ArticleList.h"
 #include "search/SearchSession.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -94,14 +95,24 @@ QString ArticleListCommands::exportText(const ArticleList& list)
     return text;
 }
 
-std::optional<qint64> ArticleListCommands::writeExport(const ArticleList& list, const QString& path)
+std::optional<qint64> ArticleListCommands::writeExport(const ArticleList& list, const QString& path,
+                                                       QString* error)
 {
     const QByteArray bytes = exportText(list).toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error) {
+            *error = file.errorString();
+        }
         return std::nullopt;
     }
     return bytes.size();
+}
+
+QString ArticleListCommands::notSavedMessage(const QString& path, const QString& error)
+{
+    return u"无法保存文件："_s + QDir::toNativeSeparators(path)
+        + (error.isEmpty() ? QString() : u"\n"_s + error);
 }
 
 QString ArticleListCommands::savedMessage(qint64 bytes)
@@ -113,8 +124,10 @@ QString ArticleListCommands::savedMessage(qint64 bytes)
 
 bool ArticleListCommands::exportTo(const QString& path)
 {
-    const std::optional<qint64> written = writeExport(m_session.articles(), path);
+    QString error;
+    const std::optional<qint64> written = writeExport(m_session.articles(), path, &error);
     if (!written) {
+        m_prompter.message(notSavedMessage(path, error), Prompter::Icon::Critical, m_owner);
         return false;
     }
     m_prompter.message(savedMessage(*written), Prompter::Icon::Information, m_owner);

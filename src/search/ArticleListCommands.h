@@ -32,11 +32,15 @@ public:
     // One line per row: title + "-【" + file type + "】" + status, each ending in CR LF.
     static QString exportText(const ArticleList& list);
     // Writes the export text to path as UTF-8, whole or not at all (an existing file is
-    // replaced only by a complete one); the number of bytes written, nothing on failure.
-    static std::optional<qint64> writeExport(const ArticleList& list, const QString& path);
+    // replaced only by a complete one); the number of bytes written, nothing on failure (and
+    // then why in error, when given).
+    static std::optional<qint64> writeExport(const ArticleList& list, const QString& path,
+                                             QString* error = nullptr);
     // "保存文件完毕：" + the size in KB with one decimal and thousands separators + "KB".
     static QString savedMessage(qint64 bytes);
-    // The export to a chosen file: the message when it is written, nothing said otherwise.
+    // "无法保存文件：" + the path, and on the next line why.
+    static QString notSavedMessage(const QString& path, const QString& error);
+    // The export to a chosen file, with a message either way.
     bool exportTo(const QString& path);
 
     static QString analysingText() { return QStringLiteral("正在分析，不能清除！"); }

@@ -137,7 +137,7 @@ private slots:
     void clearAllAsksFirst();
     void clearCommandsRefuseDuringAnalysis();
     void exportWritesOneLinePerRow();
-    void exportFailureSaysNothing();
+    void exportFailureSaysSo();
     void savedMessage_data();
     void savedMessage();
 };
@@ -522,12 +522,17 @@ void TestAnalysis::exportWritesOneLinePerRow()
     QCOMPARE(rig.ctx.prompter.boxes.at(0).icon, Prompter::Icon::Information);
 }
 
-void TestAnalysis::exportFailureSaysNothing()
+void TestAnalysis::exportFailureSaysSo()
 {
     AnalysisRig rig;
     rig.addTitles({u"A"_s});
-    QVERIFY(!rig.commands.exportTo(rig.ctx.path(u"no/such/folder/export.txt"_s)));
-    QVERIFY(rig.ctx.prompter.boxes.isEmpty());
+    const QString path = rig.ctx.path(u"no/such/folder/export.txt"_s);
+    QVERIFY(!rig.commands.exportTo(path));
+    QCOMPARE(rig.ctx.prompter.boxes.size(), 1);
+    QVERIFY2(rig.ctx.prompter.boxes.at(0).text.startsWith(u"无法保存文件："_s + path + u'\n'),
+             qPrintable(rig.ctx.prompter.boxes.at(0).text));
+    QCOMPARE(rig.ctx.prompter.boxes.at(0).icon, Prompter::Icon::Critical);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestAnalysis::savedMessage_data()

@@ -63,7 +63,13 @@ void Form_Copy_Move::buildControls()
         frameLayout->addWidget(option);
         Option1.append(option);
     }
-    connect(options, &QButtonGroup::idClicked, this, [this](int id) { m_optionIndex = id; });
+    // The checked state decides, however it was set: a click, the keyboard or an assistive
+    // technology over the accessibility bus.
+    connect(options, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on) {
+            m_optionIndex = id;
+        }
+    });
 
     Label4 = named(new QLabel(u"当前文件："_s, this), u"Label4"_s);
     Label3 = named(new QLabel(this), u"Label3"_s);

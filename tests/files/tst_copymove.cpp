@@ -317,7 +317,7 @@ void TestCopyMove::runShowsProgressAndStores()
     }
     dialog.SourceFiles.insert(1, ctx.path(u"src/gone.pdf"_s)); // dropped before the run
     folderBox(dialog)->setEditText(dest);
-    option(dialog, 2)->click();
+    option(dialog, 2)->setChecked(true); // as a screen reader does: checked, never clicked
     QSignalSpy progress(child<QProgressBar>(&dialog, u"ProgressBar1"_s),
                         &QProgressBar::valueChanged);
     QStringList shownNames;

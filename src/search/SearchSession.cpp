@@ -7,6 +7,9 @@
 #include "platform/EventPump.h"
 #include "search/PageParsers.h"
 
+#include <QSet>
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -58,15 +61,31 @@ void SearchSession::addAll()
     if (m_app.shared.PromptSavePath() == 1 && showSaveFolderChooser) {
         showSaveFolderChooser(); // once for all pages
     }
+    // Pages read in this run, by address without fragment. A site whose next page is the same
+    // address with other articles (filled by script) goes on; one that leads back ends.
+    QSet<QString> readPages;
+    QString ending;
     do {
         m_app.pump.pump();
-        if (!下一页()) {
+        const QString here =
+            QUrl(m_browser.locationUrl()).adjusted(QUrl::RemoveFragment).toString();
+        const int before = m_articles.count();
+        parseShownPage(pageSaveFolder());
+        if (m_articles.count() == before && readPages.contains(here)) {
+            ending = pageReadBeforeText();
+            break;
+        }
+        readPages.insert(here);
+        if (!clickNextLink()) {
             break;
         }
         m_app.pump.pump();
     } while (!StopAddAll);
     m_addingAll = false;
     emit addAllChanged(false);
+    if (!ending.isEmpty()) {
+        emit addAllEnded(ending);
+    }
 }
 
 bool SearchSession::isNextLinkText(const QString& innerText)
@@ -78,6 +97,11 @@ bool SearchSession::isNextLinkText(const QString& innerText)
 bool SearchSession::下一页()
 {
     parseShownPage(pageSaveFolder());
+    return clickNextLink();
+}
+
+bool SearchSession::clickNextLink()
+{
     const std::shared_ptr<Document> document = m_browser.document();
     if (!document) {
         return false;

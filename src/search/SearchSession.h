@@ -41,7 +41,9 @@ public:
 
     // "加入本页到列表": the chooser first when PromptSavePath is 1, then the page.
     void addThisPage();
-    // "加入全部到列表": starts adding every page, or asks the running add-all to stop.
+    // "加入全部到列表": starts adding every page, or asks the running add-all to stop. It ends
+    // also where a next-page link leads back to a page read in this run (the same address, and
+    // nothing on it that is not in the list yet), and says so.
     void addAll();
     bool isAddingAll() const { return m_addingAll; }
     // Reads the page shown, then clicks its next-page link and waits for the next page. True
@@ -53,13 +55,22 @@ public:
     void unload();
 
     static bool isNextLinkText(const QString& innerText);
+    static QString pageReadBeforeText()
+    {
+        return QStringLiteral("下一页回到了已读过的页面，加入全部到列表已结束");
+    }
     static constexpr double kLoadTimeoutSeconds = 30.0;
     static constexpr double kSettleSeconds = 2.0;
 
 signals:
     void addAllChanged(bool running);
+    // A text for the status bar about how the add-all ended.
+    void addAllEnded(const QString& text);
 
 private:
+    // Clicks the shown page's next-page link and waits for the next page (see 下一页).
+    bool clickNextLink();
+
     AppServices& m_app;
     Browser& m_browser;
     ArticleList m_articles;

@@ -184,6 +184,10 @@ void fWebSearch::buildPanels()
     connect(Command7, &QPushButton::clicked, this, &fWebSearch::Command7_Click);
     connect(Command5, &QPushButton::clicked, this, [this] { m_session->StopAnalysis = true; });
     connect(m_session.get(), &SearchSession::addAllChanged, this, &fWebSearch::showAddAllState);
+    connect(m_session.get(), &SearchSession::addAllEnded, this, [this](const QString& text) {
+        StatusBar1->show();
+        m_panels[2]->setText(text);
+    });
 }
 
 void fWebSearch::buildStatusBar()

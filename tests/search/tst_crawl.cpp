@@ -60,6 +60,7 @@ private slots:
     void nextLinkTexts();
     void addAllFollowsEveryNextPage();
     void addAllOnAPageWithoutNextLink();
+    void addAllEndsWhereTheNextLinkLeadsBack();
     void stopWhileTheNextPageLoads();
     void nextPageThatNeverLoadsEndsTheCrawl();
     void addThisPageAsksForTheFolderWhenSet_data();
@@ -122,6 +123,25 @@ void TestCrawl::addAllFollowsEveryNextPage()
         QCOMPARE(entry.saveFolder, u"/tmp/books/"_s);
     }
     QCOMPARE(QUrl(c.session.articles().entries().last().tag).query(), u"q=bone&page=3"_s);
+}
+
+void TestCrawl::addAllEndsWhereTheNextLinkLeadsBack()
+{
+    CrawlContext c(m_fixture->profile.get());
+    c.pump.advance = [&] { return !c.browser.isBusy() && !c.session.PageLoading; };
+    QVERIFY(loadPage(c.browser, m_fixture->url(u"/search/circle?page=1"_s)));
+    m_fixture->site.clearRequests();
+    QSignalSpy ended(&c.session, &SearchSession::addAllEnded);
+
+    c.session.addAll();
+
+    QVERIFY(!c.session.isAddingAll());
+    QCOMPARE(c.session.articles().count(), 6);
+    // Pages 2 and 3, then page 1 again, which ends it.
+    QCOMPARE(m_fixture->site.requestsFor(u"/search/circle"_s).size(), 3);
+    QCOMPARE(QUrl(c.browser.locationUrl()).query(), u"page=1"_s);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).first().toString(), SearchSession::pageReadBeforeText());
 }
 
 void TestCrawl::addAllOnAPageWithoutNextLink()

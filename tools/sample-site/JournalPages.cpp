@@ -86,6 +86,7 @@ Response homePage(const Request&)
         {u"/search/stall"_s, u"Results whose next page never loads"_s},
         {u"/search/misbehaving"_s, u"Results whose servers misbehave"_s},
         {u"/search/moved"_s, u"Results whose PDFs moved"_s},
+        {u"/search/circle?page=1"_s, u"Results whose last page leads back to the first"_s},
     };
     for (const auto& [href, text] : entries) {
         body += u"<li>"_s + link(href, text) + u"</li>"_s;
@@ -289,6 +290,22 @@ Response movedPdf(const Request& request)
         "application/pdf");
 }
 
+// /search/circle?page=N: three result pages whose last "next" link leads back to the first.
+Response circleResults(const Request& request)
+{
+    const int page = queryNumber(request, u"page"_s, 1, 1, 3);
+    QString body = u"<h1>Search results</h1><p>Page %1 of 3</p><ul class=\"results\">"_s.arg(page);
+    for (int number = page * 2 - 1; number <= page * 2; ++number) {
+        body += u"<li>"_s
+            + link(articlePath(95, 7, number), articleTitle(95, 7, number).toHtmlEscaped(),
+                   u"class=\"%1\""_s.arg(kTitleClass))
+            + u"</li>"_s;
+    }
+    body +=
+        u"</ul><p>"_s + link(u"/search/circle?page=%1"_s.arg(page % 3 + 1), u"next"_s) + u"</p>"_s;
+    return Response::html(pageHtml(u"Search results (in a circle), page %1"_s.arg(page), body));
+}
+
 // Four articles of the moved volume, in the layout of the result pages.
 Response movedResults(const Request&)
 {
@@ -361,6 +378,7 @@ void registerJournalPages(SampleServer& server)
     server.routePrefix(u"/content/"_s, content);
     server.routePrefix(u"/files/"_s, movedPdf);
     server.route(u"/search/moved"_s, movedResults);
+    server.route(u"/search/circle"_s, circleResults);
     server.route(u"/popup/target.html"_s, popupTarget);
     server.route(u"/popup/open.html"_s, [](const Request&) {
         return scriptPage(

@@ -86,8 +86,10 @@ int StripeListBackground(QAbstractItemView* list, bool tallRows, int rowHeightPi
     if (tallRows) {
         height += 4;
     }
+    // A designed height holds where the font fits in it; a larger font makes the rows taller,
+    // so no line is cut off below (descenders of "g", "y").
     if (rowHeightPixels > 0) {
-        height = rowHeightPixels;
+        height = qMax(height, rowHeightPixels);
     }
     QPalette palette = list->palette();
     palette.setColor(QPalette::Base, stripeColor());

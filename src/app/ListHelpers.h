@@ -15,8 +15,8 @@ void SetColumnWidth(QAbstractItemView* list, int column, int width);
 void AutoSizeColumns(QAbstractItemView* list, int width);
 
 // Gives a report-view list rows of one height and stripes: light green on the first row of
-// every pair, white on the second. With rowHeightPixels above 0 the rows are that high,
-// otherwise as high as the list's font plus one pixel (and four more with tallRows).
+// every pair, white on the second. The rows are as high as the list's font plus one pixel
+// (and four more with tallRows), or rowHeightPixels when that is more.
 // Returns the row height in pixels.
 int StripeListBackground(QAbstractItemView* list, bool tallRows, int rowHeightPixels);
 

@@ -91,13 +91,18 @@ void TestWindowHelpers::stripeHeights()
     QStandardItemModel model(3, 1);
     QTreeView list;
     list.setModel(&model);
-    QFont big = list.font();
-    big.setPixelSize(30);
-    list.setFont(big);
-    QCOMPARE(StripeListBackground(&list, false, 13), 13);
-    QCOMPARE(list.sizeHintForRow(0), 13);
-    const int fromFont = StripeListBackground(&list, false, 0);
-    QCOMPARE(fromFont, QFontMetrics(big).height() + 1);
+    QFont font = list.font();
+    font.setPixelSize(6);
+    list.setFont(font);
+    QCOMPARE(StripeListBackground(&list, false, 40), 40); // the designed height, where it fits
+    QCOMPARE(list.sizeHintForRow(0), 40);
+    font.setPixelSize(30);
+    list.setFont(font);
+    const int fromFont = QFontMetrics(font).height() + 1;
+    // A font taller than the designed rows makes them taller: no line is cut off below.
+    QCOMPARE(StripeListBackground(&list, false, 13), fromFont);
+    QCOMPARE(list.sizeHintForRow(0), fromFont);
+    QCOMPARE(StripeListBackground(&list, false, 0), fromFont);
     QCOMPARE(StripeListBackground(&list, true, 0), fromFont + 4);
     QVERIFY(list.alternatingRowColors());
     QCOMPARE(list.palette().color(QPalette::Base), QColor(231, 248, 237));

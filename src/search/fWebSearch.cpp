@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -48,6 +49,8 @@ const QString kStopAddAllCaption = u"停止加入全部"_s;
 constexpr int kDesignWidth = 14400;
 constexpr int kDesignHeight = 10800;
 constexpr int kButtonRowHeight = 480;
+// The article rows the list shows when the window opens at its default size.
+constexpr int kOpeningRows = 8;
 constexpr QSize kProgressPanel(4800, 1200);
 // The analysis sets the progress text for every row; painting it at once is held to one
 // paint in this many milliseconds, the pending events paint the rest.
@@ -316,6 +319,26 @@ void fWebSearch::arrange()
     StripeListBackground(ListView1, false, 13);
 }
 
+void fWebSearch::placeSplitterForOpening()
+{
+    m_splitterTop = -1;
+    arrange(); // four fifths of the height
+    // The list's header, its rows, its frame and a horizontal scroll bar, under the status bar
+    // that comes with the home page.
+    const int row = StripeListBackground(ListView1, false, 13);
+    const int wanted = ListView1->header()->sizeHint().height() + kOpeningRows * row
+        + 2 * ListView1->frameWidth()
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1)
+        + (StatusBar1->isVisible() ? 0 : StatusBar1->sizeHint().height());
+    const int shortfall = wanted - ListView1->height();
+    if (shortfall > 0) {
+        // Up by as much, where that is inside the splitter's range; otherwise the layout puts
+        // it back to four fifths.
+        m_splitterTop -= Twips(*this).fromPixelsY(shortfall) + 1;
+        arrange();
+    }
+}
+
 void fWebSearch::arrangeListPanel()
 {
     const Twips twips(*this);
@@ -475,8 +498,10 @@ void fWebSearch::resizeEvent(QResizeEvent* event)
 void fWebSearch::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    arrange();
-    if (!m_shownOnce) {
+    if (m_shownOnce) {
+        arrange();
+    } else {
+        placeSplitterForOpening();
         m_shownOnce = true;
         QTimer::singleShot(0, this, [this] {
             m_ui.app.pump.pump();

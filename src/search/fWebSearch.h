@@ -90,6 +90,8 @@ private:
     void buildStatusBar();
     void connectMenus();
     void connectBrowser();
+    // The first layout: the splitter as high as leaves the list room for its opening rows.
+    void placeSplitterForOpening();
     void arrangeListPanel();
     void arrangeWebPanel();
     void onCommand9();

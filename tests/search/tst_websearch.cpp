@@ -321,11 +321,18 @@ void TestWebSearch::splitterSnapsBackOutsideItsRange()
     const Twips twips(*w);
     auto* bar = child<QWidget>(w, u"PicBar"_s);
     const int fourFifths = twips.toPixelsY(twips.fromPixelsY(w->frameGeometry().height()) * 4 / 5);
-    QCOMPARE(bar->y(), fourFifths); // where the first layout puts it
+    // The first layout leaves the list room for eight rows under the status bar.
+    auto* list = child<QTreeView>(w, u"ListView1"_s);
+    const int row = qMax(13, QFontMetrics(list->font()).height() + 1);
+    QTRY_VERIFY(child<QStatusBar>(w, u"StatusBar1"_s)->isVisible());
+    QVERIFY2(list->viewport()->height() >= 8 * row,
+             qPrintable(u"%1 < 8 x %2"_s.arg(list->viewport()->height()).arg(row)));
+    QVERIFY(bar->y() < fourFifths);
 
-    dragSplitter(bar, -bar->y() / 2); // into the middle: it stays
+    const int opening = bar->y();
+    dragSplitter(bar, -opening / 2); // further up: it stays
     const int middle = bar->y();
-    QVERIFY(qAbs(middle - fourFifths / 2) <= 2);
+    QVERIFY(qAbs(middle - (opening - opening / 2)) <= 2);
     QCOMPARE(child<QWidget>(w, u"PicPanWeb"_s)->height(), middle);
 
     // Into the status bar: back to four fifths of the height.

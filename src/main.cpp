@@ -7,6 +7,7 @@
 #include "app/SharedSettings.h"
 #include "app/UiServices.h"
 #include "cache/BrowserDiskCache.h"
+#include "files/FolderPaths.h"
 #include "platform/BrowserProfile.h"
 #include "platform/DesktopShell.h"
 #include "platform/IniSettingsStore.h"
@@ -57,7 +58,9 @@ int main(int argc, char* argv[])
                          registry,
                          AppConfig::defaults(),
                          QApplication::applicationFilePath(),
+                         ProgramFolder(),
                          QString()};
+    AdoptRecentFolderFile(services.executablePath, services.programFolder);
 
     BrowserProfile browserProfile(BrowserProfile::defaultStorageFolder());
     QNetworkAccessManager network;

@@ -7,6 +7,7 @@
 #include "app/SharedSettings.h"
 #include "app/UiServices.h"
 #include "cache/BrowserDiskCache.h"
+#include "files/FolderPaths.h"
 #include "platform/BrowserProfile.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopShell.h"
@@ -19,11 +20,22 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <QTranslator>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Starts the program as usual and ends it, the way closing the launcher does, as soon as the
+// launcher is on screen; the exit code is 0 when it was shown. Lets a check start an installed
+// program with nobody at the screen (with QT_QPA_PLATFORM=offscreen).
+const QString kQuitWhenShown = QStringLiteral("--quit-when-shown");
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -32,6 +44,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(u"QelvoZORV"_s);
     QApplication::setOrganizationName(u"Qelvo"_s);
     QApplication::setApplicationDisplayName(AppInfo::title());
+    // Ties the windows to the installed menu entry and icon of the same name.
+    QApplication::setDesktopFileName(QStringLiteral(ZORV_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(ZORV_APP_ID)));
     // The launcher hides itself while other windows work; the program ends when it unloads.
     QApplication::setQuitOnLastWindowClosed(false);
     // The toolkit's own texts (Yes/No buttons, file dialogs) in Chinese, like the rest.
@@ -58,7 +73,9 @@ int main(int argc, char* argv[])
                          registry,
                          AppConfig::defaults(),
                          QApplication::applicationFilePath(),
+                         ProgramFolder(),
                          QString()};
+    AdoptRecentFolderFile(services.executablePath, services.programFolder);
 
     BrowserProfile browserProfile(BrowserProfile::defaultStorageFolder());
     QNetworkAccessManager network;
@@ -91,6 +108,16 @@ int main(int argc, char* argv[])
         });
         forms.load(u"fCover"_s);
         windows.launcher()->load();
+        if (QApplication::arguments().contains(kQuitWhenShown)) {
+            fCover* launcher = windows.launcher();
+            QTimer::singleShot(0, launcher, [launcher] {
+                if (launcher->isVisible()) {
+                    launcher->close();
+                } else {
+                    QApplication::exit(1);
+                }
+            });
+        }
         result = QApplication::exec();
         // The windows go (with the program's windows object) before the browser profile their
         // pages belong to.

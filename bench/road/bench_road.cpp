@@ -210,6 +210,7 @@ bool analysisAlone(BrowserProfile& profile, sample::SampleSite& site, int count)
                          ctx.registry,
                          ctx.services.config,
                          ctx.services.executablePath,
+                         ctx.services.programFolder,
                          ctx.services.OsName};
     ctx.shared.setPromptSavePath(1);
     NullBrowser browser;

@@ -25,6 +25,9 @@ struct AppServices {
     AppConfig config;
     // Path of the running executable (its name keys the browser emulation value).
     QString executablePath;
+    // The program's own folder, ending in "/": where it keeps the recent-folder file
+    // SaveList.dat. Per user; see ProgramFolder().
+    QString programFolder;
     // One line naming the running system, built once at start-up.
     QString OsName;
 };

@@ -25,20 +25,28 @@ QString withSlash(QString path)
 
 } // namespace
 
-QString ProgramFolder(const QString& executablePath)
+QString ProgramFolder()
 {
-    const QFileInfo folder(QFileInfo(executablePath).absolutePath());
-    if (folder.isDir() && folder.isWritable()) {
-        return withSlash(folder.absoluteFilePath());
-    }
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
     return withSlash(data);
 }
 
-QString RecentFolderFile(const QString& executablePath)
+QString RecentFolderFile(const QString& programFolder)
 {
-    return ProgramFolder(executablePath) + u"SaveList.dat"_s;
+    return withSlash(programFolder) + u"SaveList.dat"_s;
+}
+
+bool AdoptRecentFolderFile(const QString& executablePath, const QString& programFolder)
+{
+    const QString old = RecentFolderFile(QFileInfo(executablePath).absolutePath());
+    const QString current = RecentFolderFile(programFolder);
+    if (NameTaken(current) || !FileExists(old)) {
+        return false;
+    }
+    // Read and written like any recent-folder file, so what is taken over is only folders.
+    const std::optional<QStringList> folders = ReadRecentFolders(old);
+    return folders && WriteRecentFolders(*folders, current);
 }
 
 QString MakeFolderPath(const QString& path, Prompter& prompter)

@@ -8,11 +8,16 @@ class Prompter;
 class Shell;
 class QWidget;
 
-// The program's own folder, ending in "/": beside the executable when that folder can be
-// written, otherwise the per-user data folder of the program.
-QString ProgramFolder(const QString& executablePath);
-// The recent-folder file "SaveList.dat" in the program's own folder.
-QString RecentFolderFile(const QString& executablePath);
+// The program's own folder, ending in "/": the per-user data folder of the program, made when
+// missing. The program writes nothing beside its executable, which an installed program shares
+// with every user (and which root could write).
+QString ProgramFolder();
+// The recent-folder file "SaveList.dat" in programFolder (the program's own folder).
+QString RecentFolderFile(const QString& programFolder);
+// Builds before this one kept "SaveList.dat" beside the executable: when programFolder has no
+// such file yet, a copy of the one beside executablePath (if any) becomes it. Returns whether
+// a file was taken over.
+bool AdoptRecentFolderFile(const QString& executablePath, const QString& programFolder);
 
 // Creates every missing folder of path and returns the folder without a trailing "/" (the
 // root stays "/"), or empty text when it does not exist afterwards. A part that is empty once

@@ -107,9 +107,8 @@ void Form_Copy_Move::load()
 {
     using namespace SettingKeys;
     setWindowTitle(IsMove ? u"移动文件..."_s : u"复制文件..."_s);
-    LoadRecentFolders(Combo1, RecentFolderFile(m_app.executablePath));
-    m_destFolder = m_app.shared.read(sectionCopyMove(), destinationFolder(),
-                                     ProgramFolder(m_app.executablePath));
+    LoadRecentFolders(Combo1, RecentFolderFile(m_app.programFolder));
+    m_destFolder = m_app.shared.read(sectionCopyMove(), destinationFolder(), m_app.programFolder);
     FitDropDownWidth(Combo1);
     Combo1->setEditText(m_destFolder);
     selectOption(
@@ -164,7 +163,7 @@ void Form_Copy_Move::执行(bool showMessages)
         Combo1->addItem(trimmed);
         Combo1->setEditText(folder);
     }
-    SaveRecentFolders(Combo1, RecentFolderFile(m_app.executablePath));
+    SaveRecentFolders(Combo1, RecentFolderFile(m_app.programFolder));
 
     Label3->clear();
     for (qsizetype i = 0; i < SourceFiles.size();) {

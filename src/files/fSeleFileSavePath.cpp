@@ -86,7 +86,7 @@ void fSeleFileSavePath::showModal(UiServices& ui, QWidget* parent)
 
 QString fSeleFileSavePath::recentFolderFile() const
 {
-    return RecentFolderFile(m_ui.app.executablePath);
+    return RecentFolderFile(m_ui.app.programFolder);
 }
 
 void fSeleFileSavePath::load()

@@ -49,6 +49,7 @@ struct LoginRig {
                    ctx.registry,
                    ctx.services.config,
                    ctx.services.executablePath,
+                   ctx.services.programFolder,
                    ctx.services.OsName}
         , ui{services, ctx.forms, fixture.profile.get(), &network}
     {

@@ -159,6 +159,7 @@ struct ProgramRig {
                          ctx.registry,
                          ctx.services.config,
                          ctx.services.executablePath,
+                         ctx.services.programFolder,
                          ctx.services.OsName};
     QNetworkAccessManager network;
     BrowserDiskCache cache;

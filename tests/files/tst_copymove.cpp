@@ -288,7 +288,7 @@ void TestCopyMove::dialogLoad()
         ctx.shared.write(SettingKeys::sectionCopyMove(), SettingKeys::opIndex(), storedIndex);
     }
     WriteRecentFolders({u"/tmp/one"_s, u"/tmp/two"_s},
-                       RecentFolderFile(ctx.services.executablePath));
+                       RecentFolderFile(ctx.services.programFolder));
     Form_Copy_Move dialog(ctx.services);
     QCOMPARE(dialog.windowTitle(), u"复制文件..."_s);
     QCOMPARE(folderBox(dialog)->count(), 2);
@@ -340,7 +340,7 @@ void TestCopyMove::runShowsProgressAndStores()
     QCOMPARE(ctx.shared.read(SettingKeys::sectionCopyMove(), SettingKeys::destinationFolder(), {}),
              dest + u'/');
     QCOMPARE(ctx.shared.read(SettingKeys::sectionCopyMove(), SettingKeys::opIndex(), {}), u"2"_s);
-    QCOMPARE(ReadRecentFolders(RecentFolderFile(ctx.services.executablePath)),
+    QCOMPARE(ReadRecentFolders(RecentFolderFile(ctx.services.programFolder)),
              std::optional<QStringList>(QStringList{dest + u'/'}));
 
     // The same run again, now moving: the stored option 2 overwrites, the sources go.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 using namespace zorvtest;
@@ -33,7 +34,8 @@ private slots:
     void loadLeavesComboWhenFileMissing();
     void browseStartsAtTheParentFolder_data();
     void browseStartsAtTheParentFolder();
-    void programFolderIsBesideTheExecutable();
+    void programFolderIsPerUser();
+    void oldRecentFolderFileIsTakenOverOnce();
 };
 
 void TestFolderPaths::makeFolderPath()
@@ -143,14 +145,43 @@ void TestFolderPaths::browseStartsAtTheParentFolder()
     QCOMPARE(BrowseForFolder(ctx.shell, nullptr, start, QString()), ctx.path(u"books/"_s));
 }
 
-void TestFolderPaths::programFolderIsBesideTheExecutable()
+void TestFolderPaths::programFolderIsPerUser()
 {
     TestContext ctx;
-    QCOMPARE(RecentFolderFile(ctx.services.executablePath), ctx.path(u"bin/SaveList.dat"_s));
-    // An executable whose folder cannot be written keeps its files in the data folder.
-    const QString elsewhere = ProgramFolder(ctx.path(u"missing/zorv"_s));
-    QVERIFY(elsewhere.endsWith(u'/'));
-    QVERIFY(!elsewhere.startsWith(ctx.dir.path()));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCOMPARE(ProgramFolder(), data + u'/');
+    QVERIFY(QFileInfo(data).isDir());
+    QCOMPARE(RecentFolderFile(ctx.services.programFolder), ctx.path(u"bin/SaveList.dat"_s));
+    QCOMPARE(RecentFolderFile(ctx.path(u"bin"_s)), ctx.path(u"bin/SaveList.dat"_s));
+}
+
+// The recent folders an earlier build kept beside its executable are not lost, and never
+// replace the user's own list.
+void TestFolderPaths::oldRecentFolderFileIsTakenOverOnce()
+{
+    TestContext ctx;
+    const QString executable = ctx.path(u"old/zorv"_s);
+    const QString userFolder = ctx.path(u"user/"_s);
+    QDir().mkpath(userFolder);
+    QVERIFY(!AdoptRecentFolderFile(executable, userFolder)); // nothing to take over
+    QVERIFY(!QFileInfo::exists(RecentFolderFile(userFolder)));
+
+    QDir().mkpath(ctx.path(u"old"_s));
+    QVERIFY(WriteRecentFolders({u"/tmp/one"_s, u"/tmp/骨"_s}, ctx.path(u"old/SaveList.dat"_s)));
+    QVERIFY(AdoptRecentFolderFile(executable, userFolder));
+    QCOMPARE(ReadRecentFolders(RecentFolderFile(userFolder)).value(),
+             (QStringList{u"/tmp/one"_s, u"/tmp/骨"_s}));
+
+    QVERIFY(WriteRecentFolders({u"/tmp/mine"_s}, RecentFolderFile(userFolder)));
+    QVERIFY(!AdoptRecentFolderFile(executable, userFolder));
+    QCOMPARE(ReadRecentFolders(RecentFolderFile(userFolder)).value(), QStringList{u"/tmp/mine"_s});
+
+    // A link standing where the user's list goes is not written through.
+    const QString linked = ctx.path(u"linked/"_s);
+    QDir().mkpath(linked);
+    QVERIFY(QFile::link(ctx.path(u"elsewhere.dat"_s), RecentFolderFile(linked)));
+    QVERIFY(!AdoptRecentFolderFile(executable, linked));
+    QVERIFY(!QFileInfo::exists(ctx.path(u"elsewhere.dat"_s)));
 }
 
 // A damaged or planted file offers only what can be a folder.

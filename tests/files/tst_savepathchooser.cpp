@@ -103,7 +103,7 @@ void TestSavePathChooser::confirmMakesKeepsAndRemembersTheFolder()
     QCOMPARE(storedFolder(ctx), books + u'/');
     QVERIFY(!ctx.shared.SaveFolderCancelled());
     QVERIFY(ctx.shared.NameFromUrl());
-    QCOMPARE(fileLines(RecentFolderFile(ctx.services.executablePath)), QStringList{books});
+    QCOMPARE(fileLines(RecentFolderFile(ctx.services.programFolder)), QStringList{books});
     QVERIFY(ctx.prompter.boxes.isEmpty());
 }
 
@@ -116,7 +116,7 @@ void TestSavePathChooser::confirmingTwiceShowsTheFolderOnce()
         folderBox(dialog)->setEditText(books + u'/');
         child<QPushButton>(&dialog, u"Command2"_s)->click();
     }
-    const QString list = RecentFolderFile(ctx.services.executablePath);
+    const QString list = RecentFolderFile(ctx.services.programFolder);
     QCOMPARE(fileLines(list), (QStringList{books, books}));
     // Case does not make a folder different either.
     QFile file(list);
@@ -186,7 +186,7 @@ void TestSavePathChooser::cancelAndCloseBox()
     QVERIFY(ctx.shared.SaveFolderCancelled());
     QVERIFY(!QFileInfo::exists(ctx.path(u"never"_s)));
     QCOMPARE(storedFolder(ctx), u"-"_s);
-    QVERIFY(!QFileInfo::exists(RecentFolderFile(ctx.services.executablePath)));
+    QVERIFY(!QFileInfo::exists(RecentFolderFile(ctx.services.programFolder)));
 
     ctx.shared.setSaveFolderCancelled(false);
     ctx.shared.setNameFromUrl(false);
@@ -221,7 +221,7 @@ void TestSavePathChooser::hundredRecentFoldersHideTheNewOne()
     for (int i = 0; i < 100; ++i) {
         folders << u"/srv/papers/%1"_s.arg(i);
     }
-    const QString list = RecentFolderFile(ctx.services.executablePath);
+    const QString list = RecentFolderFile(ctx.services.programFolder);
     QVERIFY(WriteRecentFolders(folders, list));
     const QString fresh = ctx.path(u"fresh"_s);
     {

@@ -43,6 +43,7 @@ struct CrawlContext {
                          ctx.registry,
                          ctx.services.config,
                          ctx.services.executablePath,
+                         ctx.services.programFolder,
                          ctx.services.OsName};
     WebEngineBrowser browser;
     SearchSession session;

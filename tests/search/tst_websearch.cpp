@@ -77,6 +77,7 @@ struct WindowContext {
                          ctx.registry,
                          ctx.services.config,
                          ctx.services.executablePath,
+                         ctx.services.programFolder,
                          ctx.services.OsName};
     UiServices ui;
     QNetworkAccessManager network;

@@ -14,10 +14,10 @@ CoreTestContext::CoreTestContext()
           // Nothing listens on port 1: a test that needs a site points the addresses at its own.
           AppConfig::forBases(QStringLiteral("http://127.0.0.1:1"),
                               QStringLiteral("http://127.0.0.1:1")),
-          dir.filePath(QStringLiteral("bin/zorv")), QStringLiteral("Test System[64位]")}
+          dir.filePath(QStringLiteral("bin/zorv")), dir.filePath(QStringLiteral("bin/")),
+          QStringLiteral("Test System[64位]")}
 {
-    // The program's own folder is beside the executable, so a test's SaveList.dat stays in
-    // the temporary folder.
+    // The program's own folder is in the temporary folder too, and so is a test's SaveList.dat.
     QDir().mkpath(dir.filePath(QStringLiteral("bin")));
 }
 

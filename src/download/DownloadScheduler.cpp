@@ -303,6 +303,12 @@ void DownloadScheduler::fillSlots()
     }
 }
 
+void DownloadScheduler::startDownloading()
+{
+    m_announced.reset(); // the user's own start is always answered
+    setTimerDownEnabled(true);
+}
+
 void DownloadScheduler::announceFinished()
 {
     // A pass of the automatic re-download that ends as the last one did is no news.

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 class Clock;
 class EventPump;
@@ -91,7 +92,7 @@ public:
 
     // --- Commands --------------------------------------------------------------------------
     // Command4 and the menu item "开始下载": switch Timer_Down on.
-    void startDownloading() { setTimerDownEnabled(true); }
+    void startDownloading();
     // Command31, the menu item "停止下载", and closing the window.
     void StopDownload();
     // Command26: toggles between method 1 and 2 (not saved) and switches Timer_Down off.
@@ -177,8 +178,9 @@ signals:
     // and is enabled under method 2 only, and the start button is enabled.
     void methodSwitched(int method);
     void threadCountChanged(int count);
-    // The downloads ran until no row was left waiting or downloading, with another outcome
-    // than the last time this was said.
+    // The downloads ran until no row was left waiting or downloading: once for every start by
+    // the user, and for a pass of the automatic re-download only with another outcome than
+    // the last one told.
     void listFinished(int completed, int failed);
 
 private:
@@ -214,7 +216,8 @@ private:
     Method1Transfer m_method1;
 
     bool m_timerDown = false;
-    Tally m_announced; // the outcome listFinished last told
+    // The outcome listFinished last told since the user started the downloads.
+    std::optional<Tally> m_announced;
     QTimer m_refill; // single shot: the tick run between the ticks
     int m_interval = 0;
     bool m_autoStart = false;

@@ -238,9 +238,15 @@ void TestScheduler::failingItemIsRetriedAgainAndAgain()
         QVERIFY(rig.scheduler.timerDownEnabled());
         QCOMPARE(rig.site.requestsFor(u"/dl/missing.pdf"_s).size(), asked);
     }
-    // Told once: a pass that fails as the last one did is no news.
+    // Told once: a pass that fails as the last one did is no news; a start by the user is
+    // answered again.
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0), (QVariantList{0, 1}));
+    rig.scheduler.startDownloading();
+    rig.ctx.clock.advance(1);
+    rig.scheduler.schedulerTick();
+    rig.scheduler.supervisorTick();
+    QCOMPARE(finished.size(), 2);
 }
 
 void TestScheduler::autoRedownloadRefusedWhileClientExecutes()

@@ -7,6 +7,7 @@
 #include "app/SharedSettings.h"
 #include "app/UiServices.h"
 #include "cache/BrowserDiskCache.h"
+#include "download/DownloadListStore.h"
 #include "files/FolderPaths.h"
 #include "platform/BrowserProfile.h"
 #include "platform/DesktopNotifier.h"
@@ -102,7 +103,9 @@ int main(int argc, char* argv[])
     };
     int result = 0;
     {
-        ProgramWindows windows(ui, {cacheStore, cacheLocations}, steps, [&forms] {
+        const ProgramWindowParts parts{cacheStore, cacheLocations,
+                                       DownloadListStore::defaultPath()};
+        ProgramWindows windows(ui, parts, steps, [&forms] {
             forms.unloadAll();
             QCoreApplication::quit();
         });

@@ -19,6 +19,7 @@ inline QString saveFolder() { return QStringLiteral("下载文件保存路径");
 inline QString homePage() { return QStringLiteral("首页网址"); }
 inline QString threads() { return QStringLiteral("线程"); }
 inline QString sameNamePolicy() { return QStringLiteral("重复文件名"); }
+inline QString rememberDownloadList() { return QStringLiteral("记住下载列表"); }
 inline QString destinationFolder() { return QStringLiteral("目的文件夹"); }
 inline QString opIndex() { return QStringLiteral("OpIndex"); }
 
@@ -27,6 +28,7 @@ inline QString defaultProxyEnabled() { return QStringLiteral("0"); }
 inline QString defaultPromptSavePath() { return QStringLiteral("1"); }
 inline QString defaultThreads() { return QStringLiteral("2"); }
 inline QString defaultSameNamePolicy() { return QStringLiteral("重命名"); }
+inline QString defaultRememberDownloadList() { return QStringLiteral("1"); }
 inline QString defaultOpIndex() { return QStringLiteral("4"); }
 // The folder the save-folder chooser proposes before one was chosen.
 inline QString defaultSaveFolder() { return QDir::homePath() + QStringLiteral("/12345/"); }

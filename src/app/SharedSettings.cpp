@@ -61,6 +61,10 @@ void SharedSettings::loadDownloadWindowSettings()
     if (const auto on = readNumber(sectionSettings(), proxyEnabled(), defaultProxyEnabled())) {
         setProxyEnabled(*on);
     }
+    if (const auto remember =
+            readNumber(sectionDownload(), rememberDownloadList(), defaultRememberDownloadList())) {
+        setRememberDownloadList(*remember != 0);
+    }
     m_downloadSettingsLoaded = true;
 }
 

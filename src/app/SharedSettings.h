@@ -29,6 +29,7 @@ public:
         SameNamePolicy,
         NameFromUrl,
         SaveFolderCancelled,
+        RememberDownloadList,
     };
     Q_ENUM(Key)
 
@@ -44,7 +45,7 @@ public:
                                      const QString& defaultValue) const;
 
     // What the download window reads each time it loads, in this order: method, same-name
-    // policy, proxy address, proxy port, proxy on.
+    // policy, proxy address, proxy port, proxy on, whether the list is remembered.
     void loadDownloadWindowSettings();
     // What the search window reads when it loads.
     void loadPromptSavePath();
@@ -95,6 +96,14 @@ public:
         set(m_saveFolderCancelled, cancelled, Key::SaveFolderCancelled);
     }
 
+    // True when the download list is kept on disk and shown again at the next start; off,
+    // the list goes with the download window.
+    bool RememberDownloadList() const { return m_rememberDownloadList; }
+    void setRememberDownloadList(bool remember)
+    {
+        set(m_rememberDownloadList, remember, Key::RememberDownloadList);
+    }
+
 signals:
     // A shared value took another value.
     void changed(SharedSettings::Key key);
@@ -121,4 +130,5 @@ private:
     QString m_sameNamePolicy;
     bool m_nameFromUrl = false;
     bool m_saveFolderCancelled = false;
+    bool m_rememberDownloadList = true;
 };

@@ -75,6 +75,9 @@ fOption::fOption(UiServices& ui, QWidget* parent)
     Label10 = greyHint(u"(如：3128 或者 80 等等)"_s, u"Label10"_s, this);
     Check2 = new QCheckBox(u"提取网页信息时，提示下载保存路径"_s, this);
     Check2->setObjectName(u"Check2"_s);
+    Check3 = new QCheckBox(u"记住下载列表"_s, this);
+    Check3->setObjectName(u"Check3"_s);
+    Check3->setToolTip(u"关闭程序后，下次打开下载窗口时仍显示原来的下载列表"_s);
     Label16 = new QLabel(u"首页网址："_s, this);
     Label16->setObjectName(u"Label16"_s);
     Text9 = new QLineEdit(this);
@@ -105,6 +108,7 @@ fOption::fOption(UiServices& ui, QWidget* parent)
     layout->addLayout(port);
     layout->addSpacing(8);
     layout->addWidget(Check2);
+    layout->addWidget(Check3);
     auto* home = new QHBoxLayout;
     home->addWidget(Label16);
     home->addWidget(Text9, 1);
@@ -145,6 +149,7 @@ void fOption::loadValues()
     Option1->setChecked(shared.DownloadMethod() == 1);
     Option2->setChecked(shared.DownloadMethod() == 2);
     Check2->setChecked(shared.PromptSavePath() == 1);
+    Check3->setChecked(shared.RememberDownloadList());
     Text9->setText(shared.homePage(m_ui.app.config.journalHomePage));
 }
 
@@ -176,6 +181,11 @@ void fOption::confirm()
 
     shared.setPromptSavePath(Check2->isChecked() ? 1 : 0);
     shared.write(sectionSettings(), promptSavePath(), QString::number(shared.PromptSavePath()));
+
+    // Off, the saved list is forgotten at once (the download session follows the change).
+    shared.setRememberDownloadList(Check3->isChecked());
+    shared.write(sectionDownload(), rememberDownloadList(),
+                 shared.RememberDownloadList() ? u"1"_s : u"0"_s);
 
     shared.write(sectionSettings(), homePage(), Text9->text().trimmed());
 

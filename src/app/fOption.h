@@ -10,7 +10,7 @@ class QRadioButton;
 struct UiServices;
 
 // The options dialog: transfer method, proxy of method 1, when the save-folder chooser is
-// shown, and the journal's home page.
+// shown, whether the download list is remembered, and the journal's home page.
 class fOption final : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +36,7 @@ private:
     QLineEdit* Text8 = nullptr;
     QLabel* Label10 = nullptr;
     QCheckBox* Check2 = nullptr;
+    QCheckBox* Check3 = nullptr;
     QLabel* Label16 = nullptr;
     QLineEdit* Text9 = nullptr;
     QPushButton* Command1 = nullptr;

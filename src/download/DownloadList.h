@@ -109,6 +109,8 @@ public:
     // A copy of the row; an empty item for an unknown key.
     DownloadItem item(const QString& key) const;
     const DownloadItem& at(int row) const { return m_items.at(row); }
+    // Every row, also those of an open batch that the views do not know of yet.
+    int count() const { return static_cast<int>(m_items.size()); }
     QStringList keys() const;
     bool removeItem(const QString& key);
     // Removes every row the predicate accepts: each run of adjacent rows in one removal, or,

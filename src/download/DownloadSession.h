@@ -7,6 +7,7 @@
 #include <memory>
 
 class DownloadListCommands;
+class DownloadListStore;
 class DownloadScheduler;
 class Inet;
 class Method2Slots;
@@ -21,11 +22,15 @@ struct AppServices;
 //
 // The list lives as long as the download window: begin() when the window loads (rows handed
 // over just before stay), end() when it unloads (every transfer stops, the list empties).
+// While the setting "记住下载列表" is on, the list is also kept in a database: begin() shows
+// the saved rows again, and every change is saved as it happens.
 class DownloadSession final : public QObject {
     Q_OBJECT
 public:
-    // network: the transfers' network access, whose cookies are the embedded browser's.
-    DownloadSession(AppServices& app, QNetworkAccessManager& network, QObject* parent = nullptr);
+    // network: the transfers' network access, whose cookies are the embedded browser's;
+    // listDatabase: where the list is kept (empty: nowhere, whatever the setting says).
+    DownloadSession(AppServices& app, QNetworkAccessManager& network,
+                    QString listDatabase = QString(), QObject* parent = nullptr);
     ~DownloadSession() override;
 
     DownloadList& list() { return m_list; }
@@ -34,11 +39,14 @@ public:
     Method2Slots& parallelSlots() { return *m_method2; }
     DownloadListCommands& commands() { return *m_commands; }
     WebPageDownloads& webPages() { return *m_webPages; }
+    // The database that follows the list, while there is one.
+    DownloadListStore* listStore() { return m_store.get(); }
 
     // The download window loads: the window's settings are read, the scheduler starts afresh
-    // from them, and the HTTP client takes the proxy.
+    // from them, the HTTP client takes the proxy, and the saved list comes back.
     void begin();
-    // The download window unloads: the scheduler stops, every transfer ends, the list empties.
+    // The download window unloads: the scheduler stops, every transfer ends, the list is
+    // saved as it ends and empties.
     void end();
     // Rows were handed over: the download window is to come forward (handedOff()).
     void announceHandOff();
@@ -47,7 +55,15 @@ signals:
     void handedOff();
 
 private:
+    // Opens the database and gives the rows saved in it; nothing (after telling the user)
+    // when there can be none.
+    std::unique_ptr<DownloadListStore> openStore(QList<DownloadItem>* savedRows);
+    void restoreList();
+    void rememberingChanged();
+
     AppServices& m_app;
+    QString m_listDatabase;
+    bool m_begun = false;
     DownloadList m_list;
     std::unique_ptr<Inet> m_inet;
     std::unique_ptr<DownloadScheduler> m_scheduler;
@@ -55,4 +71,6 @@ private:
     std::unique_ptr<Method2Slots> m_method2;
     std::unique_ptr<DownloadListCommands> m_commands;
     std::unique_ptr<WebPageDownloads> m_webPages;
+    // Goes before the list it follows.
+    std::unique_ptr<DownloadListStore> m_store;
 };

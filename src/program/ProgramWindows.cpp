@@ -31,7 +31,7 @@ ProgramWindows::ProgramWindows(UiServices& ui, const ProgramWindowParts& parts, 
         m_ownNetwork = std::make_unique<QNetworkAccessManager>();
         network = m_ownNetwork.get();
     }
-    m_downloads = std::make_unique<DownloadSession>(ui.app, *network);
+    m_downloads = std::make_unique<DownloadSession>(ui.app, *network, parts.listDatabase);
 
     Forms& forms = ui.forms;
     m_launcher = new fCover(ui, std::move(steps), std::move(endProgram));

@@ -5,6 +5,8 @@
 #include "app/fCover.h"
 #include "cache/CacheListings.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -14,10 +16,12 @@ class QNetworkAccessManager;
 struct UiServices;
 
 // What the program's windows are built on besides the services: the browser cache the cache
-// viewer lists and where the cache folders are.
+// viewer lists, where the cache folders are, and the database that keeps the download list
+// (empty: the list is never kept).
 struct ProgramWindowParts {
     CacheStore& cacheStore;
     CacheLocations cacheLocations;
+    QString listDatabase;
 };
 
 // The program's windows and the state they share, composed in one place: every main window

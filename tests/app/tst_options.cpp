@@ -32,6 +32,7 @@ private slots:
     void methodOneWithoutDownloadWindowOnlyStores();
     void closeStoresNothing();
     void showsStoredValuesBeforeDownloadWindowLoaded();
+    void rememberDownloadList();
 };
 
 void TestOptions::proxyWarning_data()
@@ -136,6 +137,27 @@ void TestOptions::showsStoredValuesBeforeDownloadWindowLoaded()
     QCOMPARE(stored(ctx, proxyPort()), u"3128"_s);
     QCOMPARE(stored(ctx, downloadMethod()), u"1"_s);
     QCOMPARE(stored(ctx, promptSavePath()), u"0"_s);
+}
+
+// "记住下载列表" is on until the user turns it off; the choice is stored and announced.
+void TestOptions::rememberDownloadList()
+{
+    TestContext ctx;
+    using namespace SettingKeys;
+    fOption dialog(ctx.ui);
+    auto* remember = child<QCheckBox>(&dialog, u"Check3"_s);
+    QCOMPARE(remember->text(), u"记住下载列表"_s);
+    QVERIFY(remember->isChecked());
+    QSignalSpy changed(&ctx.shared, &SharedSettings::changed);
+    remember->setChecked(false);
+    child<QPushButton>(&dialog, u"Command1"_s)->click();
+    QVERIFY(!ctx.shared.RememberDownloadList());
+    QVERIFY(changed.contains({QVariant::fromValue(SharedSettings::Key::RememberDownloadList)}));
+    QCOMPARE(ctx.shared.read(sectionDownload(), SettingKeys::rememberDownloadList(), u"<absent>"_s),
+             u"0"_s);
+
+    fOption again(ctx.ui);
+    QVERIFY(!child<QCheckBox>(&again, u"Check3"_s)->isChecked());
 }
 
 ZORV_TEST_MAIN(TestOptions)

@@ -38,9 +38,11 @@ using namespace zorvtest;
 namespace {
 
 // A test context with the window directory's launcher and download window, the download
-// window loaded (not shown) and files saved into a temporary folder.
+// window loaded (not shown) and files saved into a temporary folder; the list kept in a
+// database there when rememberList.
 struct WindowRig {
-    WindowRig()
+    explicit WindowRig(bool rememberList = false)
+        : listDatabase(rememberList ? ctx.path(u"downloads.sqlite"_s) : QString())
     {
         ctx.forms.registerForm(u"fCover"_s, [this] { return cover.data(); });
         ctx.forms.registerForm(u"fFileDownload"_s,
@@ -76,7 +78,8 @@ struct WindowRig {
 
     TestContext ctx;
     QNetworkAccessManager network;
-    DownloadSession session{ctx.services, network};
+    QString listDatabase;
+    DownloadSession session{ctx.services, network, listDatabase};
     QPointer<QWidget> cover = new QWidget;
     QPointer<fFileDownload> window;
     QString folder;
@@ -146,6 +149,7 @@ private slots:
     void geometry();
     void geometryRules();
     void loginPanelWithoutBrowser();
+    void savedListShownOnLoad();
 };
 
 void TestDownloadWindow::loadWithEmptyStore()
@@ -787,6 +791,25 @@ void TestDownloadWindow::loginPanelWithoutBrowser()
     QCOMPARE(account->text(), u"reader"_s);
     QCOMPARE(password->text(), u" secret "_s);
     QVERIFY(panel->isHidden());
+}
+
+// With "记住下载列表" on, the window shows the list as the window before it left it.
+void TestDownloadWindow::savedListShownOnLoad()
+{
+    WindowRig rig(true);
+    fFileDownload* w = rig.load();
+    rig.add(u"waiting"_s);
+    rig.add(u"done"_s, DownloadState::Completed);
+    QVERIFY(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!rig.window);
+
+    w = rig.load();
+    const QAbstractItemModel* shown = listView(w)->model();
+    QCOMPARE(shown->rowCount(), 2);
+    QCOMPARE(shown->index(0, DownloadList::Name).data().toString(), u"waiting"_s);
+    QCOMPARE(shown->index(1, DownloadList::Name).data().toString(), u"done"_s);
+    QCOMPARE(w->downloadList().state(w->downloadList().keyAt(1)), DownloadState::Completed);
 }
 
 ZORV_TEST_MAIN(TestDownloadWindow)

@@ -60,7 +60,9 @@ struct ProgramRig {
         };
         windows = std::make_unique<ProgramWindows>(
             ui,
-            ProgramWindowParts{cache, {ctx.path(QStringLiteral("home")), profile.cacheFolder()}},
+            ProgramWindowParts{cache,
+                               {ctx.path(QStringLiteral("home")), profile.cacheFolder()},
+                               ctx.path(QStringLiteral("downloads.sqlite"))},
             StartupSteps{}, [] {});
         cover = windows->launcher();
         folder = ctx.path(QStringLiteral("papers"));

@@ -179,7 +179,9 @@ void TestRoad::fromResultPagesToFiles()
     QCOMPARE(list.countInState(DownloadState::Completed), 28);
 
     // The road again into the same folder under the skip policy: a new download window, every
-    // item skipped, nothing fetched.
+    // item skipped, nothing fetched. The list is not remembered here, so the new window starts
+    // with only the rows handed over again.
+    p.ctx.shared.write(SettingKeys::sectionDownload(), SettingKeys::rememberDownloadList(), u"0"_s);
     download->close();
     ZORV_WAIT(!p.download());
     site.clearRequests();

@@ -6,7 +6,14 @@
 namespace zorvtest {
 
 CoreTestContext::CoreTestContext()
-    : store(dir.filePath(QStringLiteral("config")))
+    : CoreTestContext(QDir::tempPath() + u'/' + QCoreApplication::applicationName()
+                      + QStringLiteral("-XXXXXX"))
+{
+}
+
+CoreTestContext::CoreTestContext(const QString& templatePath)
+    : dir(templatePath)
+    , store(dir.filePath(QStringLiteral("config")))
     , registry(dir.filePath(QStringLiteral("registry/user")),
                dir.filePath(QStringLiteral("registry/machine")))
     , services{

@@ -14,6 +14,9 @@ namespace zorvtest {
 // clock and pump, recording prompter and shell.
 struct CoreTestContext {
     CoreTestContext();
+    // The temporary folder made from templatePath (as QTemporaryDir takes it): inside another
+    // test's folder, for a process that is killed before it can remove its own.
+    explicit CoreTestContext(const QString& templatePath);
     virtual ~CoreTestContext();
 
     // A path inside the temporary folder.

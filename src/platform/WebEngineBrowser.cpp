@@ -16,6 +16,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <signal.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -256,6 +258,14 @@ WebEngineBrowser::WebEngineBrowser(BrowserProfile* profile, QWidget* parentWidge
     m_view->setPage(embedded);
 
     connect(embedded, &QWebEnginePage::loadStarted, this, &WebEngineBrowser::onLoadStarted);
+    connect(embedded, &QWebEnginePage::renderProcessTerminated, this,
+            [this] { QTimer::singleShot(0, this, &WebEngineBrowser::onRendererGone); });
+    // The page left is gone once another stands in its place.
+    connect(embedded, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (m_leaving && !m_leaving->ended && url != m_leaving->from) {
+            m_leaving.reset();
+        }
+    });
     connect(embedded, &QWebEnginePage::loadFinished, this, &WebEngineBrowser::onLoadFinished);
     connect(embedded, &QWebEnginePage::titleChanged, this, &Browser::titleChanged);
     connect(embedded, &QWebEnginePage::linkHovered, this, &Browser::statusTextChanged);
@@ -264,6 +274,11 @@ WebEngineBrowser::WebEngineBrowser(BrowserProfile* profile, QWidget* parentWidge
             [this](QWebEngineNewWindowRequest& request) {
                 const QUrl url = request.requestedUrl();
                 if (url.isEmpty()) {
+                    return;
+                }
+                // Scripts of the page being left do not take the browser elsewhere.
+                if (leaving() && !request.isUserInitiated()) {
+                    qCDebug(lcBrowser) << "window request of a page being left ignored" << url;
                     return;
                 }
                 navigate(url.toString());
@@ -291,30 +306,78 @@ void WebEngineBrowser::setSilent(bool silent)
 
 void WebEngineBrowser::navigate(const QString& url)
 {
-    if (QWebEnginePage* p = page()) {
-        qCDebug(lcBrowser) << "navigate" << url;
-        p->load(QUrl::fromUserInput(url.trimmed()));
+    qCDebug(lcBrowser) << "navigate" << url;
+    leaveFor(QUrl::fromUserInput(url.trimmed()), QWebEnginePage::NoWebAction);
+}
+
+void WebEngineBrowser::goBack() { leaveFor(QUrl(), QWebEnginePage::Back); }
+
+void WebEngineBrowser::goForward() { leaveFor(QUrl(), QWebEnginePage::Forward); }
+
+void WebEngineBrowser::refresh() { leaveFor(QUrl(), QWebEnginePage::Reload); }
+
+void WebEngineBrowser::leaveFor(const QUrl& target, QWebEnginePage::WebAction action)
+{
+    QWebEnginePage* p = page();
+    if (!p) {
+        return;
+    }
+    const quint64 generation = ++m_leaveGeneration;
+    // A page still loading is left as soon as it stands: the one being loaded counts.
+    m_leaving = Leaving{};
+    m_leaving->from = m_busy ? p->requestedUrl() : p->url();
+    m_leaving->shown = p->url();
+    m_leaving->target = target;
+    m_leaving->action = action;
+    m_leaving->generation = generation;
+    m_leaving->fromLoading = m_busy;
+    // A page whose scripts hold the renderer neither answers this nor lets the move happen.
+    const QPointer<WebEngineBrowser> self(this);
+    p->runJavaScript(u"0"_s, QWebEngineScript::ApplicationWorld,
+                     [self, generation](const QVariant&) {
+                         if (self && self->m_leaving && self->m_leaving->generation == generation) {
+                             self->m_leaving->answered = true;
+                         }
+                     });
+    QTimer::singleShot(kHangMs, this, [this, generation] { checkLeaving(generation); });
+    if (target.isEmpty()) {
+        p->triggerAction(action);
+    } else {
+        p->load(target);
     }
 }
 
-void WebEngineBrowser::goBack()
+void WebEngineBrowser::checkLeaving(quint64 generation)
 {
-    if (QWebEnginePage* p = page()) {
-        p->triggerAction(QWebEnginePage::Back);
+    QWebEnginePage* p = page();
+    if (!p || !m_leaving || m_leaving->generation != generation || m_leaving->answered
+        || m_leaving->ended || p->url() != m_leaving->shown) {
+        return;
     }
+    const qint64 pid = p->renderProcessPid();
+    if (pid <= 0) {
+        return;
+    }
+    // The page has not let go and does not answer: its renderer is ended, and the move is made
+    // again once it is gone.
+    qCInfo(lcBrowser) << "page" << p->url() << "holds its renderer" << pid << "- ending it";
+    m_leaving->ended = true;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
-void WebEngineBrowser::goForward()
+void WebEngineBrowser::onRendererGone()
 {
-    if (QWebEnginePage* p = page()) {
-        p->triggerAction(QWebEnginePage::Forward);
+    if (!page() || !m_leaving || !m_leaving->ended) {
+        return;
     }
-}
-
-void WebEngineBrowser::refresh()
-{
-    if (QWebEnginePage* p = page()) {
-        p->triggerAction(QWebEnginePage::Reload);
+    const Leaving left = *m_leaving;
+    m_leaving.reset();
+    if (!left.target.isEmpty()) {
+        leaveFor(left.target, QWebEnginePage::NoWebAction);
+    } else if (left.action == QWebEnginePage::Reload) {
+        leaveFor(left.from, QWebEnginePage::NoWebAction);
+    } else {
+        leaveFor(QUrl(), left.action);
     }
 }
 
@@ -391,7 +454,22 @@ void WebEngineBrowser::onLoadStarted()
 void WebEngineBrowser::onLoadFinished(bool ok)
 {
     setBusy(false);
+    // A move to the page shown (a refresh, the same address again) ends here; other moves end
+    // when the address changes. A load of the page left that broke off ends nothing.
+    QWebEnginePage* p = page();
+    if (p && m_leaving && !m_leaving->ended
+        && (m_leaving->action == QWebEnginePage::Reload || m_leaving->target == p->url())) {
+        m_leaving.reset();
+    }
     qCDebug(lcBrowser) << (ok ? "loaded" : "failed to load") << locationUrl();
+    if (p && ok && m_leaving && m_leaving->fromLoading && !m_leaving->ended
+        && !m_leaving->target.isEmpty() && p->url() == m_leaving->from) {
+        // The page that was still loading when the user asked to leave it finished loading
+        // instead: the move was lost (its scripts' own requests can cancel it). Asked again.
+        m_leaving->fromLoading = false;
+        qCDebug(lcBrowser) << "asking again for" << m_leaving->target;
+        p->load(m_leaving->target);
+    }
     emit statusTextChanged(ok ? u"完成"_s : u"无法显示此网页"_s);
     emit documentComplete(locationUrl());
 }

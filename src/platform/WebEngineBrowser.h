@@ -3,7 +3,9 @@
 #include "platform/Browser.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <optional>
@@ -21,11 +23,18 @@ class QWidget;
 // at once, so a page with thousands of links is read in one round trip. The program waits for
 // a script's answer while serving the event loop (without user input) for at most
 // scriptTimeout(); a page that does not answer in time reads as empty.
+//
+// Where the user asks to go (navigate, back, forward, refresh) wins over the page being left:
+// windows its scripts ask for meanwhile are not opened, and a page whose scripts hold its
+// renderer (a loop of script boxes or of new windows, say) and that does not answer within
+// kHangMs has its renderer ended, so that the move is made in a fresh one.
 class WebEngineBrowser final : public Browser {
     Q_OBJECT
 public:
     // profile: the program's browser profile; nullptr uses the engine's default profile.
     // The view is created as a child of parentWidget; the browser owns it.
+    static constexpr int kHangMs = 2000;
+
     explicit WebEngineBrowser(BrowserProfile* profile, QWidget* parentWidget = nullptr,
                               QObject* parent = nullptr);
     ~WebEngineBrowser() override;
@@ -56,6 +65,12 @@ public:
     quint64 nextListId() { return ++m_lastListId; }
 
 private:
+    // The user asked to leave the page shown: for target (loaded), or by action when target
+    // is empty; the page is watched until it lets go.
+    void leaveFor(const QUrl& target, QWebEnginePage::WebAction action);
+    void checkLeaving(quint64 generation);
+    void onRendererGone();
+    bool leaving() const { return m_leaving.has_value(); }
     void onLoadStarted();
     void onLoadFinished(bool ok);
     void setBusy(bool busy);
@@ -65,4 +80,18 @@ private:
     bool m_busy = false;
     int m_scriptTimeoutMs = 15000;
     quint64 m_lastListId = 0;
+
+    // A move the user asked for that has not yet replaced the page it left.
+    struct Leaving {
+        QUrl from; // the page left: the one shown, or the one loading when it was asked for
+        QUrl shown; // the page shown when it was asked for
+        QUrl target; // empty for back, forward and refresh
+        QWebEnginePage::WebAction action = QWebEnginePage::NoWebAction;
+        quint64 generation = 0;
+        bool answered = false; // the page's renderer answered after it was asked
+        bool ended = false; // its renderer was ended for not answering
+        bool fromLoading = false; // the page left was still loading
+    };
+    std::optional<Leaving> m_leaving;
+    quint64 m_leaveGeneration = 0;
 };

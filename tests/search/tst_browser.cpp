@@ -60,6 +60,8 @@ private slots:
     void pageCannotCloseTheBrowser();
     void silentModeKeepsBoxesAway();
     void silentModeLetsPagesBeLeft();
+    void floodingPageDoesNotHoldTheBrowser_data();
+    void floodingPageDoesNotHoldTheBrowser();
     void historyWithoutEntriesIsIgnored();
     void busyWhileTheTopLevelDocumentLoads();
     void pageThatDoesNotAnswerReadsAsEmpty(); // last: its page never frees its renderer
@@ -248,6 +250,30 @@ void TestBrowser::silentModeLetsPagesBeLeft()
     ZORV_WAIT(browser.title() == u"touched"_s);
     QVERIFY(loadPage(browser, m_fixture->url(u"/issue/94/1"_s), 5000));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestBrowser::floodingPageDoesNotHoldTheBrowser_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("title"); // once the page floods
+    QTest::newRow("boxes in a loop") << u"/popup/alert-flood.html"_s << u"flood"_s;
+    QTest::newRow("windows in a loop") << u"/popup/open-flood.html"_s << u"flood"_s;
+    QTest::newRow("a window every moment") << u"/popup/open-every.html"_s << u"flood"_s;
+    QTest::newRow("a script without end") << u"/fixture/busy.html"_s << u"busy"_s;
+}
+
+void TestBrowser::floodingPageDoesNotHoldTheBrowser()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+    Browser& browser = *m_browser;
+    browser.navigate(m_fixture->url(page));
+    ZORV_WAIT(browser.title() == title);
+    const QString home = m_fixture->url(u"/issue/94/1"_s);
+    QVERIFY(loadPage(browser, home, 20000));
+    QTest::qWait(500); // nothing of the page left behind takes the browser back
+    QCOMPARE(browser.locationUrl(), home);
+    QCOMPARE(browser.document()->getElementsByTagName(u"A"_s).isEmpty(), false);
 }
 
 void TestBrowser::historyWithoutEntriesIsIgnored()

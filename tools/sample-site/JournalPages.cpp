@@ -396,6 +396,23 @@ void registerJournalPages(SampleServer& server)
                           u"alert('sample'); confirm('sure?'); prompt('name');"
                           " document.title = 'after the boxes';"_s);
     });
+    // Pages that flood: script boxes in a loop, windows opened in a loop.
+    server.route(u"/popup/alert-flood.html"_s, [](const Request&) {
+        return scriptPage(u"Boxes without end"_s,
+                          u"setTimeout(function () { document.title = 'flood';"
+                          " for (;;) { alert('again'); } }, 0);"_s);
+    });
+    server.route(u"/popup/open-flood.html"_s, [](const Request&) {
+        return scriptPage(u"Windows without end"_s,
+                          u"setTimeout(function () { document.title = 'flood';"
+                          " for (;;) { window.open('/popup/opened.html'); } }, 0);"_s);
+    });
+    server.route(u"/popup/open-every.html"_s, [](const Request&) {
+        return scriptPage(
+            u"A window every moment"_s,
+            u"document.title = 'flood';"
+            " setInterval(function () { window.open('/popup/open-every.html'); }, 5);"_s);
+    });
     server.route(u"/slow/never.html"_s, neverCompletes);
     server.route(u"/bench/anchors"_s, benchAnchors);
 }

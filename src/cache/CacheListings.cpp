@@ -80,6 +80,19 @@ void collect(const QString& path, QStringList& list, bool recursive, bool folder
 
 QString withSlash(const QString& path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
+// True when the folder profile + suffix is reached through a link below profile.
+bool reachedThroughLink(const QString& profile, const QString& suffix)
+{
+    QString path = profile;
+    for (const QString& part : suffix.split(u'/', Qt::SkipEmptyParts)) {
+        path += u'/' + part;
+        if (QFileInfo(path).isSymLink()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString GetUrlFileType(const QString& text)
@@ -161,10 +174,9 @@ UserCacheFolders FindUserCacheFolders(const ProfileLayout& layout)
     for (const QString& profile : std::as_const(found.profileFolders)) {
         for (const QString& suffix : layout.cacheSuffixes) {
             const QString cacheFolder = profile + suffix;
-            // A cache folder that is itself a link could lead anywhere; deleting through the
-            // listing must stay inside the cache, so such a folder is not taken.
-            const QFileInfo info(cacheFolder);
-            if (!FolderExists(cacheFolder) || info.isSymLink()) {
+            // A cache folder reached through a link could lie anywhere; deleting through the
+            // listing must stay inside the profile, so such a folder is not taken.
+            if (!FolderExists(cacheFolder) || reachedThroughLink(profile, suffix)) {
                 continue;
             }
             QString name = profile;
@@ -172,7 +184,7 @@ UserCacheFolders FindUserCacheFolders(const ProfileLayout& layout)
                 name.chop(1);
             }
             name = name.mid(name.lastIndexOf(u'/') + 1);
-            found.users.append({name, cacheFolder});
+            found.users.append({name, cacheFolder, profile, QFileInfo(profile).ownerId()});
             CollectSubFolders(cacheFolder, found.cacheFolders, true);
         }
     }

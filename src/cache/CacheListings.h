@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cache/ProfileAccess.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,15 +48,21 @@ struct UserCacheFolders {
     struct User {
         QString name; // the last component of the profile folder
         QString cacheFolder;
+        QString profileFolder; // the folder that holds cacheFolder
+        uint ownerId = 0; // who owns the profile folder
     };
     QList<User> users; // one per cache folder found, in profile then suffix order
     QStringList cacheFolders; // every sub-folder of those cache folders, at any depth
     QStringList profileFolders;
 };
+// A cache folder that is reached through a symbolic link, in any of its components below the
+// profile folder, is not taken: the link could lead anywhere, also into another user's folder.
 UserCacheFolders FindUserCacheFolders(const ProfileLayout& layout);
 
 // Where the current user's caches lie, as the viewer is told them.
 struct CacheLocations {
     QString homeFolder;
     QString internetCacheFolder; // this program's browser cache folder
+    // The user the program runs as: the profile folders this user owns are the user's own.
+    uint userId = effectiveUserId();
 };

@@ -10,10 +10,17 @@ using namespace Qt::StringLiterals;
 
 QString userRowPrefix() { return u"用户:"_s; }
 
+bool isUserRow(const CacheFileRow& row) { return row.text.startsWith(userRowPrefix()); }
+
+bool userRowFileGoes(const CacheFileRow& row)
+{
+    return row.type.toLower() != u"txt"_s && !row.path.isEmpty();
+}
+
 void DeleteCacheRow(const CacheFileRow& row, CacheStore& store)
 {
-    if (row.text.startsWith(userRowPrefix())) {
-        if (row.type.toLower() != u"txt"_s && !row.path.isEmpty()) {
+    if (isUserRow(row)) {
+        if (userRowFileGoes(row)) {
             强制删除(row.path);
         }
         return;

@@ -15,6 +15,10 @@ struct CacheFileRow {
 
 // The text that marks a row of the all-users listing.
 QString userRowPrefix();
+bool isUserRow(const CacheFileRow& row);
+// True when deleting a row of the all-users listing removes its file: the row has a path and
+// its type is not "txt".
+bool userRowFileGoes(const CacheFileRow& row);
 
 // Deletes what one row stands for. A cache folder's file goes unless its type is "txt"; a
 // cache entry loses its entry in the store and its file, except an entry about cookies

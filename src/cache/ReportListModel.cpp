@@ -20,10 +20,21 @@ int ReportListModel::columnCount(const QModelIndex& parent) const
 
 QVariant ReportListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+    if (!index.isValid()) {
         return {};
     }
-    return cell(index.row(), index.column());
+    const QString& note = m_notes.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell(index.row(), index.column());
+    case Qt::ToolTipRole:
+        return note.isEmpty() ? cell(index.row(), index.column())
+                              : cell(index.row(), index.column()) + u'\n' + note;
+    case Qt::AccessibleDescriptionRole:
+        return note.isEmpty() ? QVariant() : QVariant(note);
+    default:
+        return {};
+    }
 }
 
 QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -63,12 +74,15 @@ void ReportListModel::sort(int column, Qt::SortOrder order)
                                            : less(m_rows.at(b), m_rows.at(a));
     });
     QList<QStringList> sorted;
+    QStringList sortedNotes;
     QList<int> newRowOf(m_rows.size());
     for (int i = 0; i < permutation.size(); ++i) {
         sorted.append(m_rows.at(permutation.at(i)));
+        sortedNotes.append(m_notes.at(permutation.at(i)));
         newRowOf[permutation.at(i)] = i;
     }
     m_rows = sorted;
+    m_notes = sortedNotes;
     QModelIndexList after;
     for (const QModelIndex& index : before) {
         after.append(this->index(newRowOf.at(index.row()), index.column()));
@@ -81,6 +95,7 @@ void ReportListModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_notes.clear();
     endResetModel();
 }
 
@@ -93,6 +108,7 @@ void ReportListModel::appendRow(const QStringList& cells)
         padded.append(QString());
     }
     m_rows.append(padded);
+    m_notes.append(QString());
     endInsertRows();
 }
 
@@ -103,6 +119,16 @@ void ReportListModel::setCell(int row, int column, const QString& text)
     }
     m_rows[row][column] = text;
     emit dataChanged(index(row, column), index(row, column));
+}
+
+void ReportListModel::setRowNote(int row, const QString& note)
+{
+    if (row < 0 || row >= m_rows.size() || m_notes.at(row) == note) {
+        return;
+    }
+    m_notes[row] = note;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1),
+                     {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 QString ReportListModel::cell(int row, int column) const

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // The rows of one report list of the cache viewer: texts under fixed column headers. A
-// column may be marked as holding sizes, which then sort by number.
+// column may be marked as holding sizes, which then sort by number. A row may carry a note
+// (such as "read-only"), which its tool tips and its accessible description tell.
 class ReportListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -25,10 +26,13 @@ public:
     void appendRow(const QStringList& cells);
     void setCell(int row, int column, const QString& text);
     QString cell(int row, int column) const;
+    void setRowNote(int row, const QString& note);
+    QString rowNote(int row) const { return m_notes.value(row); }
     const QList<QStringList>& rows() const { return m_rows; }
 
 private:
     QStringList m_headers;
     QList<QStringList> m_rows;
+    QStringList m_notes; // one per row
     int m_numericColumn = -1;
 };

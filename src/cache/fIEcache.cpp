@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeView>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,32 @@ QTreeView* reportList(const QString& name, const QString& accessibleName, QWidge
 
 QString countText(int rows) { return u"共有"_s + QString::number(rows) + u" 个文件"_s; }
 
+QString fileRowNote(ProfileAccess::Right right)
+{
+    switch (right) {
+    case ProfileAccess::Right::Own:
+        return {};
+    case ProfileAccess::Right::AskFirst:
+        return u"其他用户的文件，删除前会询问"_s;
+    case ProfileAccess::Right::ReadOnly:
+        break;
+    }
+    return u"其他用户的文件，只读"_s;
+}
+
+QString profileRowNote(ProfileAccess::Right right)
+{
+    switch (right) {
+    case ProfileAccess::Right::Own:
+        return {};
+    case ProfileAccess::Right::AskFirst:
+        return u"其他用户的配置，删除前会询问"_s;
+    case ProfileAccess::Right::ReadOnly:
+        break;
+    }
+    return u"其他用户的配置，只读"_s;
+}
+
 } // namespace
 
 fIEcache::fIEcache(UiServices& ui, CacheStore& store, const CacheLocations& locations,
@@ -55,6 +82,7 @@ fIEcache::fIEcache(UiServices& ui, CacheStore& store, const CacheLocations& loca
     , m_ui(ui)
     , m_store(store)
     , m_locations(locations)
+    , m_deleter(store, ui.app.prompter, ProfileAccess(locations.userId))
 {
     setObjectName(u"fIEcache"_s);
     setWindowTitle(u"IE浏览器Cookie 缓存和历史列表"_s);
@@ -80,6 +108,10 @@ void fIEcache::buildControls()
     Label1 = new QLabel(u"000"_s, this);
     Label1->setObjectName(u"Label1"_s);
     Label1->setGeometry(672, 14, 104, 20);
+    accessNote = new QLabel(this);
+    accessNote->setObjectName(u"accessNote"_s);
+    accessNote->setWordWrap(true);
+    accessNote->setGeometry(10, 44, 760, 54);
 
     m_users = new ReportListModel({u"用户名"_s, u"文件夹"_s}, this);
     m_folders = new ReportListModel({u"文件夹"_s}, this);
@@ -135,6 +167,7 @@ void fIEcache::addFileRow(const CacheFileRow& row)
 
 void fIEcache::Command1_Click()
 {
+    accessNote->clear();
     GetCacheURLList();
     AutoSizeColumns(ListView1, kAutoSizeUseHeader);
     m_tag = kMyCache;
@@ -182,6 +215,7 @@ void fIEcache::Command7_Click()
         ListCacheFolderFiles(m_users->cell(row, 1), m_users->cell(row, 0));
     }
     Label1->setText(countText(fileRowCount()));
+    showAccessNote();
     AutoSizeColumns(ListView1, kAutoSizeUseHeader);
     AutoSizeColumns(ListView2, kAutoSizeUseHeader);
     AutoSizeColumns(ListView3, kAutoSizeUseHeader);
@@ -199,8 +233,11 @@ void fIEcache::LoadUserCacheFolders()
     const UserCacheFolders found = FindUserCacheFolders(layout);
     ProfileFolders = found.profileFolders;
     CacheFolders = found.cacheFolders;
+    m_deleter.setProfiles(found.users);
     for (const UserCacheFolders::User& user : found.users) {
         m_users->appendRow({user.name, user.cacheFolder});
+        m_users->setRowNote(m_users->rowCount() - 1,
+                            profileRowNote(m_deleter.access().rightTo(user.ownerId)));
     }
     for (const QString& folder : std::as_const(CacheFolders)) {
         m_folders->appendRow({folder});
@@ -214,7 +251,38 @@ void fIEcache::ListCacheFolderFiles(const QString& cacheFolder, const QString& u
     for (const QString& file : std::as_const(files)) {
         addFileRow({userRowPrefix() + userName, GetUrlFileType(file),
                     QString::number(QFileInfo(file).size()), file});
+        m_files->setRowNote(fileRowCount() - 1, fileRowNote(m_deleter.rightAt(file)));
     }
+}
+
+void fIEcache::showAccessNote()
+{
+    QSet<QString> readOnlyProfiles;
+    QSet<QString> askedProfiles;
+    int readOnlyFiles = 0;
+    int askedFiles = 0;
+    for (int row = 0; row < fileRowCount(); ++row) {
+        const QString path = m_files->cell(row, PathColumn);
+        const UserCacheFolders::User* user = m_deleter.profileHolding(path);
+        const ProfileAccess::Right right = m_deleter.rightAt(path);
+        if (right == ProfileAccess::Right::ReadOnly) {
+            readOnlyProfiles.insert(user ? user->profileFolder : path);
+            ++readOnlyFiles;
+        } else if (right == ProfileAccess::Right::AskFirst) {
+            askedProfiles.insert(user->profileFolder);
+            ++askedFiles;
+        }
+    }
+    QString note;
+    if (readOnlyFiles > 0) {
+        note += u"其他 %1 个用户配置中的 %2 个文件只读，不会删除。"_s.arg(readOnlyProfiles.size())
+                    .arg(readOnlyFiles);
+    }
+    if (askedFiles > 0) {
+        note += u"其他 %1 个用户配置中的 %2 个文件，删除前会先询问。"_s.arg(askedProfiles.size())
+                    .arg(askedFiles);
+    }
+    accessNote->setText(note);
 }
 
 QList<int> fIEcache::selectedFileRows() const
@@ -237,15 +305,20 @@ void fIEcache::deleteRows(bool selectedOnly)
             rows.append(row);
         }
     }
+    QList<CacheFileRow> chosen;
     for (int row : std::as_const(rows)) {
-        DeleteCacheRow(fileRow(row), m_store);
+        chosen.append(fileRow(row));
     }
-    删除空文件夹(CacheFolders);
+    m_lastDeletion = m_deleter.deleteRows(chosen, CacheFolders, isVisible() ? this : nullptr);
     if (m_tag == kMyCache) {
         Command1_Click();
     }
     if (m_tag == kAllCaches) {
         Command7_Click();
+    }
+    const QString note = deletionNote(m_lastDeletion);
+    if (!note.isEmpty()) {
+        accessNote->setText(note + accessNote->text());
     }
 }
 
@@ -278,11 +351,14 @@ void fIEcache::ColumnClick(int column)
 
 void ClearBrowserCache(UiServices& ui, bool reportFlag)
 {
+    QString note;
     if (auto* viewer = ui.forms.loadAs<fIEcache>(u"fIEcache"_s)) {
         viewer->Command1_Click();
         viewer->Command3_Click();
         viewer->Command7_Click();
         viewer->Command3_Click();
+        // Only the all-users deletion reaches other users' profiles.
+        note = deletionNote(viewer->lastDeletion());
         markUnloaded(viewer);
         viewer->deleteLater();
     }
@@ -290,6 +366,8 @@ void ClearBrowserCache(UiServices& ui, bool reportFlag)
     // removed URL afresh. The engine's own clear-all is not used: with this engine version
     // a page load that follows it can stall for good.
     if (reportFlag) {
-        ui.app.prompter.message(u"IE缓存清空完毕！"_s, Prompter::Icon::Information);
+        const QString done = u"IE缓存清空完毕！"_s;
+        ui.app.prompter.message(note.isEmpty() ? done : done + u'\n' + note,
+                                Prompter::Icon::Information);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "cache/CacheListings.h"
 #include "cache/CacheOperations.h"
+#include "cache/CacheRowDeleter.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -15,7 +16,8 @@ class ReportListModel;
 struct UiServices;
 
 // The cache viewer: the browser's URL cache of the current user, or the files in the cache
-// folders of every user profile, listed to be copied out or deleted.
+// folders of every user profile, listed to be copied out or deleted. Other users' files are
+// marked: read-only for an ordinary user, deleted only after a question for root.
 class fIEcache final : public QDialog {
     Q_OBJECT
 public:
@@ -50,6 +52,8 @@ public:
     ReportListModel* fileList() const { return m_files; }
     ReportListModel* userList() const { return m_users; }
     ReportListModel* folderList() const { return m_folders; }
+    // What the last deletion left in other users' profiles.
+    CacheRowDeleter::Outcome lastDeletion() const { return m_lastDeletion; }
 
     QStringList CacheFolders;
     QStringList ProfileFolders;
@@ -65,18 +69,22 @@ private:
     QPushButton* Command6 = nullptr;
     QPushButton* Command4 = nullptr;
     QLabel* Label1 = nullptr;
+    QLabel* accessNote = nullptr; // what the user may do with other users' files
     QTreeView* ListView2 = nullptr; // users
     QTreeView* ListView3 = nullptr; // folders
     QTreeView* ListView1 = nullptr; // files
 
     void buildControls();
     void addFileRow(const CacheFileRow& row);
+    void showAccessNote();
     void deleteRows(bool selectedOnly);
     QList<int> selectedFileRows() const;
 
     UiServices& m_ui;
     CacheStore& m_store;
     CacheLocations m_locations;
+    CacheRowDeleter m_deleter;
+    CacheRowDeleter::Outcome m_lastDeletion;
     ReportListModel* m_files = nullptr;
     ReportListModel* m_users = nullptr;
     ReportListModel* m_folders = nullptr;
@@ -85,6 +93,7 @@ private:
 };
 
 // Empties the whole browser cache through a viewer that is never shown: the current user's
-// entries, then every file of the profiles' cache folders. With reportFlag the user is told
-// when it is done.
+// entries, then every file of the profiles' cache folders (other users' as the viewer's
+// deletion allows). With reportFlag the user is told when it is done, and what was left in
+// other users' profiles.
 void ClearBrowserCache(UiServices& ui, bool reportFlag);

@@ -1,8 +1,12 @@
 #include "CoreTestMain.h"
+#include "Fakes.h"
+#include "FolderOwners.h"
 #include "cache/CacheListings.h"
 #include "cache/CacheOperations.h"
+#include "cache/CacheRowDeleter.h"
 #include "cache/ReportListModel.h"
 #include "platform/CacheStore.h"
+#include "platform/ProcessSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +37,39 @@ public:
     QStringList removed;
 };
 
+const QString kOwnSuffix = u"/.local/share/zorv/cache"_s;
+
+// The rows the all-users listing gives for the profiles found, after an own-cache row.
+QList<CacheFileRow> listedRows(const UserCacheFolders& found)
+{
+    QList<CacheFileRow> rows{{u"http://h/a.pdf"_s, u"pdf"_s, QString(), QString()}};
+    for (const UserCacheFolders::User& user : found.users) {
+        QStringList files;
+        CollectFiles(user.cacheFolder, files, true);
+        for (const QString& file : std::as_const(files)) {
+            rows.append({userRowPrefix() + user.name, GetUrlFileType(file), u"1"_s, file});
+        }
+    }
+    return rows;
+}
+
+UserCacheFolders findUnder(const QString& home)
+{
+    return FindUserCacheFolders(
+        ChooseProfileLayout(u"Linux[64位]"_s, home + u"/alice"_s + kOwnSuffix, home + u"/alice"_s));
+}
+
+QStringList questionsOf(const zorvtest::RecordingPrompter& prompter)
+{
+    QStringList texts;
+    for (const auto& box : prompter.boxes) {
+        if (box.kind == zorvtest::RecordingPrompter::Box::Kind::Question) {
+            texts << box.text;
+        }
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestCacheListings : public QObject {
@@ -45,11 +82,20 @@ private slots:
     void profileLayout_data();
     void profileLayout();
     void userCacheFoldersOfATree();
+    void cacheFoldersKnowTheirProfileAndNoLinks();
+    void profileRights_data();
+    void profileRights();
+    void deletionRespectsOtherUsers_data();
+    void deletionRespectsOtherUsers();
+    void otherUsersFolderSwappedForALink();
+    void removeBeneathFollowsNoLink_data();
+    void removeBeneathFollowsNoLink();
     void rowDeletion_data();
     void rowDeletion();
     void forceDeleteLeavesLinkTargets();
     void emptyFoldersGoInOnePass();
     void sizeColumnSortsByNumber();
+    void rowNotesFollowTheirRows();
 };
 
 void TestCacheListings::urlFileType_data()
@@ -208,6 +254,216 @@ void TestCacheListings::userCacheFoldersOfATree()
     QCOMPARE(found.cacheFolders.size(), 3); // the cache folders themselves are not in it
 }
 
+void TestCacheListings::cacheFoldersKnowTheirProfileAndNoLinks()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(u"home"_s);
+    const QString desktop = desktopBrowserCacheSuffix();
+    writeFile(home + u"/alice"_s + kOwnSuffix + u"/Cache/f"_s);
+    // A link anywhere on the way to a cache folder could lead into another user's folder.
+    writeFile(dir.filePath(u"elsewhere/chromium/Default/Cache/f"_s));
+    QDir().mkpath(home + u"/erin"_s);
+    QVERIFY(QFile::link(dir.filePath(u"elsewhere"_s), home + u"/erin/.cache"_s));
+    writeFile(dir.filePath(u"deep/Default/Cache/f"_s));
+    QDir().mkpath(home + u"/fred/.cache"_s);
+    QVERIFY(QFile::link(dir.filePath(u"deep"_s), home + u"/fred/.cache/chromium"_s));
+    QVERIFY(QFileInfo::exists(home + u"/erin"_s + desktop + u"/f"_s));
+
+    const UserCacheFolders found = findUnder(home);
+    QCOMPARE(found.users.size(), 1);
+    const UserCacheFolders::User& alice = found.users.first();
+    QCOMPARE(alice.name, u"alice"_s);
+    QCOMPARE(alice.profileFolder, home + u"/alice"_s);
+    QCOMPARE(alice.cacheFolder, home + u"/alice"_s + kOwnSuffix);
+    QCOMPARE(alice.ownerId, effectiveUserId());
+}
+
+void TestCacheListings::profileRights_data()
+{
+    using Right = ProfileAccess::Right;
+    QTest::addColumn<uint>("userId");
+    QTest::addColumn<uint>("ownerId");
+    QTest::addColumn<Right>("right");
+    QTest::newRow("root's own") << 0u << 0u << Right::Own;
+    QTest::newRow("root, another user's") << 0u << 1000u << Right::AskFirst;
+    QTest::newRow("user's own") << 1000u << 1000u << Right::Own;
+    QTest::newRow("user, another user's") << 1000u << 1001u << Right::ReadOnly;
+    QTest::newRow("user, root's") << 1000u << 0u << Right::ReadOnly;
+    QTest::newRow("owner unknown") << 1000u << uint(-2) << Right::ReadOnly;
+}
+
+void TestCacheListings::profileRights()
+{
+    QFETCH(uint, userId);
+    QFETCH(uint, ownerId);
+    QTEST(ProfileAccess(userId).rightTo(ownerId), "right");
+}
+
+void TestCacheListings::deletionRespectsOtherUsers_data()
+{
+    QTest::addColumn<bool>("others"); // other users' profiles beside the own
+    QTest::addColumn<uint>("userId"); // the user the program runs as; alice owns her profile
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("othersGo");
+    QTest::addColumn<int>("readOnlySkipped");
+    QTest::addColumn<int>("kept");
+    // Two profiles (bob with both caches, carol) and four files: text files always stay.
+    const QStringList asked{u"将删除其他 2 个用户配置中的 4 个文件，是否继续？"_s};
+    QTest::newRow("own profile only")
+        << false << effectiveUserId() << true << QStringList() << false << 0 << 0;
+    QTest::newRow("root, others agreed") << true << 0u << true << asked << true << 0 << 0;
+    QTest::newRow("root, others declined") << true << 0u << false << asked << false << 0 << 4;
+    QTest::newRow("ordinary user") << true << 4242u << true << QStringList() << false << 4 << 0;
+}
+
+void TestCacheListings::deletionRespectsOtherUsers()
+{
+    QFETCH(bool, others);
+    QFETCH(uint, userId);
+    QFETCH(bool, answer);
+    if (others && !runningAsRoot()) {
+        QSKIP("giving folders to other users needs root");
+    }
+    QTemporaryDir dir;
+    const QString home = dir.filePath(u"home"_s);
+    const QString alice = home + u"/alice"_s;
+    const QString bob = home + u"/bob"_s;
+    const QString carol = home + u"/carol"_s;
+    const QString desktop = desktopBrowserCacheSuffix();
+    writeFile(alice + kOwnSuffix + u"/Cache/Cache_Data/0123456789abcdef_0"_s);
+    writeFile(alice + desktop + u"/Cache_Data/f_000001"_s);
+    QDir().mkpath(alice + kOwnSuffix + u"/Cache/empty"_s);
+    if (others) {
+        writeFile(bob + kOwnSuffix + u"/Cache/Cache_Data/0123456789abcdef_0"_s);
+        writeFile(bob + desktop + u"/Cache_Data/f_000002"_s);
+        writeFile(bob + desktop + u"/Cache_Data/notes.txt"_s);
+        writeFile(bob + desktop + u"/Cache_Data/index"_s);
+        QFile::setPermissions(bob + desktop + u"/Cache_Data/index"_s, QFile::ReadOwner);
+        QDir().mkpath(bob + desktop + u"/empty/nested"_s);
+        writeFile(carol + desktop + u"/f_000003"_s);
+        QVERIFY(zorvtest::giveToUser(bob, zorvtest::kOtherUserId));
+        QVERIFY(zorvtest::giveToUser(carol, zorvtest::kThirdUserId));
+        QVERIFY(zorvtest::giveToUser(alice, userId));
+    }
+    const QStringList bobBefore = zorvtest::treeState(bob);
+    const QStringList carolBefore = zorvtest::treeState(carol);
+
+    const UserCacheFolders found = findUnder(home);
+    RecordingStore store;
+    zorvtest::RecordingPrompter prompter;
+    prompter.questionAnswers.enqueue(answer);
+    CacheRowDeleter deleter(store, prompter, ProfileAccess(userId));
+    deleter.setProfiles(found.users);
+    const CacheRowDeleter::Outcome outcome =
+        deleter.deleteRows(listedRows(found), found.cacheFolders);
+
+    QTEST(questionsOf(prompter), "questions");
+    QTEST(outcome.readOnlySkipped, "readOnlySkipped");
+    QTEST(outcome.keptByChoice, "kept");
+    // The own cache and the own profile are cleared whatever the answer.
+    QCOMPARE(store.removed, QStringList{u"http://h/a.pdf"_s});
+    QStringList ownLeft;
+    CollectFiles(alice, ownLeft, true);
+    QCOMPARE(ownLeft, QStringList());
+    QVERIFY(!QFileInfo::exists(alice + kOwnSuffix + u"/Cache/empty"_s));
+    QVERIFY(QFileInfo(alice + kOwnSuffix).isDir());
+    if (!others) {
+        return;
+    }
+    QFETCH(bool, othersGo);
+    if (othersGo) {
+        QStringList left;
+        CollectFiles(bob, left, true);
+        CollectFiles(carol, left, true);
+        QCOMPARE(left, QStringList{bob + desktop + u"/Cache_Data/notes.txt"_s});
+        QVERIFY(!QFileInfo::exists(bob + desktop + u"/empty"_s));
+        QVERIFY(QFileInfo(bob + desktop).isDir());
+    } else {
+        // Not a file, folder, permission or time of the other users changed.
+        QCOMPARE(zorvtest::treeState(bob), bobBefore);
+        QCOMPARE(zorvtest::treeState(carol), carolBefore);
+    }
+}
+
+void TestCacheListings::otherUsersFolderSwappedForALink()
+{
+    if (!runningAsRoot()) {
+        QSKIP("giving folders to other users needs root");
+    }
+    QTemporaryDir dir;
+    const QString home = dir.filePath(u"home"_s);
+    const QString bobCache = home + u"/bob"_s + desktopBrowserCacheSuffix();
+    QDir().mkpath(home + u"/alice"_s + kOwnSuffix);
+    writeFile(bobCache + u"/Cache_Data/f_000001"_s);
+    writeFile(dir.filePath(u"root-only/f_000001"_s));
+    QVERIFY(zorvtest::giveToUser(home + u"/bob"_s, zorvtest::kOtherUserId));
+    const UserCacheFolders found = findUnder(home);
+    const QList<CacheFileRow> rows = listedRows(found);
+    QCOMPARE(rows.size(), 2);
+
+    // Between the listing and the deletion, bob puts a link to root's folder in its place.
+    QVERIFY(QDir().rename(bobCache + u"/Cache_Data"_s, bobCache + u"/moved"_s));
+    QVERIFY(QFile::link(dir.filePath(u"root-only"_s), bobCache + u"/Cache_Data"_s));
+    RecordingStore store;
+    zorvtest::RecordingPrompter prompter;
+    CacheRowDeleter deleter(store, prompter, ProfileAccess(0));
+    deleter.setProfiles(found.users);
+    deleter.deleteRows(rows, found.cacheFolders);
+    QCOMPARE(questionsOf(prompter).size(), 1);
+    QVERIFY(QFileInfo::exists(dir.filePath(u"root-only/f_000001"_s)));
+    QVERIFY(QFileInfo::exists(bobCache + u"/moved/f_000001"_s));
+}
+
+void TestCacheListings::removeBeneathFollowsNoLink_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("stays"); // what must still be there afterwards
+    QTest::newRow("file") << u"profile"_s << u"profile/a/b/f"_s << false << true << QString();
+    QTest::newRow("through a linked folder")
+        << u"profile"_s << u"profile/a/link/f"_s << false << false << u"outside/f"_s;
+    QTest::newRow("a link goes, its target stays")
+        << u"profile"_s << u"profile/a/f.lnk"_s << false << true << u"outside/f"_s;
+    QTest::newRow("empty folder") << u"profile"_s << u"profile/a/empty"_s << true << true
+                                  << QString();
+    QTest::newRow("folder with files")
+        << u"profile"_s << u"profile/a/b"_s << true << false << u"profile/a/b/f"_s;
+    QTest::newRow("linked folder as folder")
+        << u"profile"_s << u"profile/a/link"_s << true << false << u"outside/f"_s;
+    QTest::newRow("base is a link")
+        << u"profile-link"_s << u"profile-link/a/b/f"_s << false << false << u"profile/a/b/f"_s;
+    QTest::newRow("not below the base")
+        << u"profile"_s << u"outside/f"_s << false << false << u"outside/f"_s;
+    QTest::newRow("up and out") << u"profile"_s << u"profile/a/../../outside/f"_s << false << false
+                                << u"outside/f"_s;
+}
+
+void TestCacheListings::removeBeneathFollowsNoLink()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, path);
+    QFETCH(bool, folder);
+    QFETCH(QString, stays);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"profile/a/b/f"_s));
+    writeFile(dir.filePath(u"outside/f"_s));
+    QDir().mkpath(dir.filePath(u"profile/a/empty"_s));
+    QVERIFY(QFile::link(dir.filePath(u"outside"_s), dir.filePath(u"profile/a/link"_s)));
+    QVERIFY(QFile::link(dir.filePath(u"outside/f"_s), dir.filePath(u"profile/a/f.lnk"_s)));
+    QVERIFY(QFile::link(dir.filePath(u"profile"_s), dir.filePath(u"profile-link"_s)));
+
+    const bool removed = removeBeneath(dir.filePath(base), dir.filePath(path), folder);
+    QTEST(removed, "removed");
+    const QFileInfo target(dir.filePath(path));
+    QCOMPARE(target.exists() || target.isSymLink(), !removed);
+    if (!stays.isEmpty()) {
+        QVERIFY2(QFileInfo::exists(dir.filePath(stays)), qPrintable(stays));
+    }
+}
+
 void TestCacheListings::rowDeletion_data()
 {
     QTest::addColumn<QString>("text");
@@ -303,6 +559,26 @@ void TestCacheListings::sizeColumnSortsByNumber()
     model.appendRow({u"U9b"_s, u"1"_s});
     model.sort(0, Qt::AscendingOrder); // text, letter case ignored
     QCOMPARE(column(0), (QStringList{u"u"_s, u"u10"_s, u"u100"_s, u"u9"_s, u"u9"_s, u"U9b"_s}));
+}
+
+void TestCacheListings::rowNotesFollowTheirRows()
+{
+    ReportListModel model({u"URL"_s, u"SIZE(Byte)"_s});
+    model.setNumericColumn(1);
+    model.appendRow({u"mine"_s, u"2"_s});
+    model.appendRow({u"theirs"_s, u"1"_s});
+    model.setRowNote(1, u"只读"_s);
+    model.sort(1, Qt::AscendingOrder);
+    QCOMPARE(model.cell(0, 0), u"theirs"_s);
+    const QModelIndex theirs = model.index(0, 1);
+    QCOMPARE(theirs.data(Qt::DisplayRole).toString(), u"1"_s);
+    QCOMPARE(theirs.data(Qt::ToolTipRole).toString(), u"1\n只读"_s);
+    QCOMPARE(theirs.data(Qt::AccessibleDescriptionRole).toString(), u"只读"_s);
+    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), u"mine"_s);
+    QVERIFY(!model.index(1, 0).data(Qt::AccessibleDescriptionRole).isValid());
+    model.clear();
+    model.appendRow({u"new"_s, u"3"_s});
+    QCOMPARE(model.rowNote(0), QString());
 }
 
 ZORV_CORE_TEST_MAIN(TestCacheListings)

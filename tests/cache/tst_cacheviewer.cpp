@@ -1,10 +1,12 @@
 #include "FindChild.h"
+#include "FolderOwners.h"
 #include "TestContext.h"
 #include "TestMain.h"
 #include "cache/ReportListModel.h"
 #include "cache/fIEcache.h"
 #include "files/Form_Copy_Move.h"
 #include "platform/CacheStore.h"
+#include "platform/ProcessSetup.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -64,8 +66,10 @@ public:
 };
 
 struct Viewer {
-    explicit Viewer(TestContext& ctx)
-        : locations{ctx.path(u"home/alice"_s), ctx.path(u"home/alice/.local/share/zorv/cache"_s)}
+    // userId: the user the program runs as (the process's own by default).
+    explicit Viewer(TestContext& ctx, uint userId = effectiveUserId())
+        : locations{ctx.path(u"home/alice"_s), ctx.path(u"home/alice/.local/share/zorv/cache"_s),
+                    userId}
     {
         ctx.forms.registerForm(u"fIEcache"_s,
                                [&ctx, this] { return new fIEcache(ctx.ui, store, locations); });
@@ -107,6 +111,8 @@ private slots:
     void copySelectedOpensTheDialog();
     void clearBrowserCache_data();
     void clearBrowserCache();
+    void otherUsersFiles_data();
+    void otherUsersFiles();
 };
 
 void TestCacheViewer::windowLayout()
@@ -349,6 +355,100 @@ void TestCacheViewer::clearBrowserCache()
     QCOMPARE(ctx.prompter.messages(), report ? QStringList{u"IE缓存清空完毕！"_s} : QStringList());
     if (report) {
         QCOMPARE(ctx.prompter.boxes.first().icon, Prompter::Icon::Information);
+    }
+}
+
+void TestCacheViewer::otherUsersFiles_data()
+{
+    QTest::addColumn<uint>("userId"); // alice, whose program runs, owns her profile
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("fileNote");
+    QTest::addColumn<QString>("listingNote");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QString>("deletionNote");
+    QTest::addColumn<bool>("bobsFilesGo");
+    const QStringList asked{u"将删除其他 1 个用户配置中的 2 个文件，是否继续？"_s};
+    QTest::newRow("ordinary user")
+        << 4242u << true << u"其他用户的文件，只读"_s
+        << u"其他 1 个用户配置中的 3 个文件只读，不会删除。"_s << QStringList()
+        << u"跳过了其他用户的 2 个只读文件。"_s << false;
+    QTest::newRow("root, declined") << 0u << false << u"其他用户的文件，删除前会询问"_s
+                                    << u"其他 1 个用户配置中的 3 个文件，删除前会先询问。"_s
+                                    << asked << u"保留了其他用户的 2 个文件。"_s << false;
+    QTest::newRow("root, agreed") << 0u << true << u"其他用户的文件，删除前会询问"_s
+                                  << u"其他 1 个用户配置中的 3 个文件，删除前会先询问。"_s << asked
+                                  << QString() << true;
+}
+
+void TestCacheViewer::otherUsersFiles()
+{
+    if (!runningAsRoot()) {
+        QSKIP("giving folders to other users needs root");
+    }
+    QFETCH(uint, userId);
+    QFETCH(bool, answer);
+    TestContext ctx;
+    Viewer fixture(ctx, userId);
+    const QString own = fixture.locations.internetCacheFolder;
+    const QString bob = ctx.path(u"home/bob"_s);
+    const QString bobCache = bob + u"/.cache/chromium/Default/Cache"_s;
+    writeFile(own + u"/Cache/Cache_Data/0123456789abcdef_0"_s);
+    writeFile(bobCache + u"/Cache_Data/notes.txt"_s); // listed, never deleted
+    writeFile(bobCache + u"/Cache_Data/f_000001"_s);
+    writeFile(bobCache + u"/Cache_Data/f_000002"_s);
+    QVERIFY(zorvtest::giveToUser(bob, zorvtest::kOtherUserId));
+    QVERIFY(zorvtest::giveToUser(ctx.path(u"home/alice"_s), userId));
+    const QStringList bobBefore = zorvtest::treeState(bob);
+
+    auto* viewer = ctx.forms.loadAs<fIEcache>(u"fIEcache"_s);
+    viewer->show();
+    child<QPushButton>(viewer, u"Command7"_s)->click();
+    QCOMPARE(child<QLabel>(viewer, u"Label1"_s)->text(), u"共有4 个文件"_s);
+    QTEST(child<QLabel>(viewer, u"accessNote"_s)->text(), "listingNote");
+    // Every row of bob's says whose it is, to the eye (tool tip) and to a screen reader.
+    QFETCH(QString, fileNote);
+    for (int row = 0; row < viewer->fileRowCount(); ++row) {
+        const bool bobs = viewer->fileRow(row).path.startsWith(bob + u'/');
+        const QModelIndex index = viewer->fileList()->index(row, 0);
+        QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), bobs ? fileNote : QString());
+        QCOMPARE(index.data(Qt::ToolTipRole).toString().endsWith(fileNote), bobs);
+    }
+    for (int row = 0; row < viewer->userList()->rowCount(); ++row) {
+        const bool bobs = viewer->userList()->cell(row, 0) == u"bob"_s;
+        QCOMPARE(viewer->userList()->rowNote(row).isEmpty(), !bobs);
+    }
+
+    ctx.prompter.questionAnswers.enqueue(answer);
+    child<QPushButton>(viewer, u"Command3"_s)->click();
+    QStringList questions;
+    for (const auto& box : ctx.prompter.boxes) {
+        questions << box.text;
+    }
+    QTEST(questions, "questions");
+    QVERIFY(!QFileInfo::exists(own + u"/Cache/Cache_Data/0123456789abcdef_0"_s));
+    QFETCH(bool, bobsFilesGo);
+    if (bobsFilesGo) {
+        QCOMPARE(column(*viewer, 3), QStringList{bobCache + u"/Cache_Data/notes.txt"_s});
+    } else {
+        QCOMPARE(zorvtest::treeState(bob), bobBefore);
+        QCOMPARE(viewer->fileRowCount(), 3);
+    }
+    QFETCH(QString, deletionNote);
+    QVERIFY2(child<QLabel>(viewer, u"accessNote"_s)->text().startsWith(deletionNote),
+             qPrintable(child<QLabel>(viewer, u"accessNote"_s)->text()));
+    viewer->close();
+
+    // Clearing the browser cache keeps to the same rules and says what it left.
+    ctx.prompter.boxes.clear();
+    ctx.prompter.questionAnswers.enqueue(answer);
+    ClearBrowserCache(ctx.ui, true);
+    // Root is asked again while bob's files are still there.
+    QStringList boxes = bobsFilesGo ? QStringList() : questions;
+    boxes << (deletionNote.isEmpty() ? u"IE缓存清空完毕！"_s
+                                     : u"IE缓存清空完毕！\n"_s + deletionNote);
+    QCOMPARE(ctx.prompter.messages(), boxes);
+    if (!bobsFilesGo) {
+        QCOMPARE(zorvtest::treeState(bob), bobBefore);
     }
 }
 

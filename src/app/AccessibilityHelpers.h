@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QLabel;
+
+// What the windows do so that screen readers and other assistive technologies, which reach
+// them over the desktop's accessibility bus, can name and operate every control.
+
+// Gives a combo box what it is for and lets an assistive technology choose its items.
+// On this desktop a screen reader announces a combo box by the label it is the buddy of,
+// followed by its current item (the box's own accessible name is not used there), so the box
+// becomes the buddy of label; where the window shows no label beside it, an unseen label
+// carrying name is made for it. An editable combo box's text field, which holds the keyboard
+// focus, is named too. An item selected in the box's list while the list is closed becomes the
+// current item, as choosing it with the keyboard would.
+void prepareComboBox(QComboBox* combo, const QString& name, QLabel* label = nullptr);

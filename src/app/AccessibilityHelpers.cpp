@@ -44,3 +44,9 @@ void prepareComboBox(QComboBox* combo, const QString& name, QLabel* label)
     }
     followListSelection(combo);
 }
+
+void describeValueLabel(QLabel* label, const QString& meaning)
+{
+    label->setAccessibleName(QString());
+    label->setAccessibleDescription(meaning);
+}

@@ -16,3 +16,7 @@ class QLabel;
 // focus, is named too. An item selected in the box's list while the list is closed becomes the
 // current item, as choosing it with the keyboard would.
 void prepareComboBox(QComboBox* combo, const QString& name, QLabel* label = nullptr);
+
+// A label that shows a value (a count, a file name, a status text): a screen reader reads the
+// value as the label's name and what it means as its description.
+void describeValueLabel(QLabel* label, const QString& meaning);

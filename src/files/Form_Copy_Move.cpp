@@ -75,7 +75,7 @@ void Form_Copy_Move::buildControls()
 
     Label4 = named(new QLabel(u"当前文件："_s, this), u"Label4"_s);
     Label3 = named(new QLabel(this), u"Label3"_s);
-    Label3->setAccessibleName(u"当前文件"_s);
+    describeValueLabel(Label3, u"当前文件"_s);
     Label2 = named(new QLabel(u"进度;"_s, this), u"Label2"_s);
     ProgressBar1 = named(new QProgressBar(this), u"ProgressBar1"_s);
     ProgressBar1->setRange(0, 1);

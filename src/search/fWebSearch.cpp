@@ -1,5 +1,6 @@
 #include "search/fWebSearch.h"
 
+#include "app/AccessibilityHelpers.h"
 #include "app/AppServices.h"
 #include "app/CommandNesting.h"
 #include "app/Forms.h"
@@ -139,7 +140,7 @@ void fWebSearch::buildPanels()
     Command7 = makeButton(u"Command7"_s, u"导出数据..."_s, m_buttonRow);
     Label2 = makeLabel(u"Label2"_s, u"待下载列表："_s, m_buttonRow);
     Label1 = makeLabel(u"Label1"_s, u"0"_s, m_buttonRow);
-    Label1->setAccessibleName(u"列表条数"_s);
+    describeValueLabel(Label1, u"列表条数"_s);
     auto* row = new QHBoxLayout(m_buttonRow);
     row->setContentsMargins(0, 0, 0, 0);
     for (QWidget* widget : {static_cast<QWidget*>(Command9), static_cast<QWidget*>(Command4),
@@ -202,7 +203,7 @@ void fWebSearch::buildStatusBar()
     const QStringList names = {u"状态栏软件名称"_s, u"浏览器状态"_s, u"分析结果"_s};
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = makeLabel(u"StatusBar1Panel%1"_s.arg(i + 1), QString(), StatusBar1);
-        m_panels[i]->setAccessibleName(names.at(i));
+        describeValueLabel(m_panels[i], names.at(i));
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         StatusBar1->addWidget(m_panels[i], i == 1 ? 1 : 0);
     }

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 using namespace Qt::StringLiterals;
 
@@ -49,4 +50,14 @@ void describeValueLabel(QLabel* label, const QString& meaning)
 {
     label->setAccessibleName(QString());
     label->setAccessibleDescription(meaning);
+}
+
+void closeMenusOf(QAction* action)
+{
+    for (QObject* owner : action->associatedObjects()) {
+        for (auto* menu = qobject_cast<QMenu*>(owner); menu && menu->isVisible();
+             menu = qobject_cast<QMenu*>(menu->parentWidget())) {
+            menu->close();
+        }
+    }
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QAction>
+#include <QObject>
 #include <QString>
+
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -20,3 +24,19 @@ void prepareComboBox(QComboBox* combo, const QString& name, QLabel* label = null
 // A label that shows a value (a count, a file name, a status text): a screen reader reads the
 // value as the label's name and what it means as its description.
 void describeValueLabel(QLabel* label, const QString& meaning);
+
+// A menu entry chosen while its pop-up menu is open, but not by the menu itself (an assistive
+// technology triggered it): the pop-up closes, as it does after a click.
+void closeMenusOf(QAction* action);
+
+// Connects a menu entry to its command. The command runs from the event loop just after the
+// entry is chosen, not inside the choosing: an assistive technology that chooses the entry gets
+// its answer at once, also when the command opens a dialog or serves the window for a while,
+// instead of waiting until that ends.
+template <typename Context, typename Handler>
+void connectMenuCommand(QAction* action, Context* context, Handler&& handler)
+{
+    QObject::connect(action, &QAction::triggered, context, [action] { closeMenusOf(action); });
+    QObject::connect(action, &QAction::triggered, context, std::forward<Handler>(handler),
+                     Qt::QueuedConnection);
+}

@@ -445,7 +445,7 @@ void fFileDownload::connectMenus()
     DownloadMenus& m = *menus;
     DownloadListCommands& c = m_session.commands();
     const auto on = [this](QAction* action, auto handler) {
-        connect(action, &QAction::triggered, this, handler);
+        connectMenuCommand(action, this, handler);
     };
     const auto afterRemoval = [this](bool removed) {
         if (removed) {

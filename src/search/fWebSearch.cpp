@@ -22,6 +22,7 @@
 #include "search/SearchSession.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFrame>
@@ -220,34 +221,34 @@ QLabel* fWebSearch::statusPanel(int number) const
 void fWebSearch::connectMenus()
 {
     AppServices& app = m_ui.app;
-    connect(menus.menu打开ZORV首页, &QAction::triggered, this, &fWebSearch::openHomePage);
-    connect(menus.menu打开指定网址, &QAction::triggered, this, &fWebSearch::openGivenUrl);
+    const auto on = [this](QAction* action, auto handler) {
+        connectMenuCommand(action, this, handler);
+    };
+    on(menus.menu打开ZORV首页, [this] { openHomePage(); });
+    on(menus.menu打开指定网址, [this] { openGivenUrl(); });
     // Without history the browser does nothing.
-    connect(menus.menu后退, &QAction::triggered, this, [this] { m_browser->goBack(); });
-    connect(menus.menu前进, &QAction::triggered, this, [this] { m_browser->goForward(); });
-    connect(menus.menu关闭本窗口, &QAction::triggered, this, &QWidget::close);
-    connect(menus.menu设置, &QAction::triggered, this, [this] { fOption::showModal(m_ui, this); });
-    connect(menus.menu打开下载窗口, &QAction::triggered, this,
-            [this] { m_ui.forms.show(u"fFileDownload"_s); });
-    connect(menus.menu查看IE浏览器缓存, &QAction::triggered, this, &fWebSearch::viewBrowserCache);
-    connect(menus.menu清空IE浏览器缓存, &QAction::triggered, this, &fWebSearch::clearBrowserCache);
-    connect(menus.menu关于, &QAction::triggered, this,
-            [this] { frmAbout::showModal(m_ui.app.OsName, this); });
-    connect(menus.menu作者网站, &QAction::triggered, this,
-            [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerWebSite, true); });
-    connect(menus.menu最新版本, &QAction::triggered, this, [&app] {
-        OpenInBrowser(app.shell, app.prompter, app.config.makerDownloadPage, false);
-    });
-    connect(menus.menu软件定制, &QAction::triggered, this,
-            [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerCustomPage, true); });
-    connect(menus.menu给软件作者建议, &QAction::triggered, this,
-            [this, &app] { SendSuggestion(app.shell, app.prompter, app.config, this); });
+    on(menus.menu后退, [this] { m_browser->goBack(); });
+    on(menus.menu前进, [this] { m_browser->goForward(); });
+    on(menus.menu关闭本窗口, [this] { close(); });
+    on(menus.menu设置, [this] { fOption::showModal(m_ui, this); });
+    on(menus.menu打开下载窗口, [this] { m_ui.forms.show(u"fFileDownload"_s); });
+    on(menus.menu查看IE浏览器缓存, [this] { viewBrowserCache(); });
+    on(menus.menu清空IE浏览器缓存, [this] { clearBrowserCache(); });
+    on(menus.menu关于, [this] { frmAbout::showModal(m_ui.app.OsName, this); });
+    on(menus.menu作者网站,
+       [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerWebSite, true); });
+    on(menus.menu最新版本,
+       [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerDownloadPage, false); });
+    on(menus.menu软件定制,
+       [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerCustomPage, true); });
+    on(menus.menu给软件作者建议,
+       [this, &app] { SendSuggestion(app.shell, app.prompter, app.config, this); });
 }
 
 void fWebSearch::connectListCommands()
 {
     const auto on = [this](QAction* action, auto handler) {
-        connect(action, &QAction::triggered, this, handler);
+        connectMenuCommand(action, this, handler);
     };
     on(menus.menu分析未分析项, [this] { runAnalysis(AnalysisSelection::Unanalysed); });
     on(menus.menu分析失败项, [this] { runAnalysis(AnalysisSelection::Failed); });
@@ -412,8 +413,9 @@ void fWebSearch::Command2_Click()
         } else if (!ListView1->selectionModel()->hasSelection()) {
             runAnalysis(AnalysisSelection::All);
         } else {
-            // The chosen command runs before the menu returns.
+            // The chosen command runs before the button's work returns.
             menus.menu加入->exec(QCursor::pos());
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         }
         Command2->setEnabled(true);
     });

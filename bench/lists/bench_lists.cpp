@@ -3,6 +3,7 @@
 // 10 ms timer on the same event loop while it runs. Meant to run under a real X server (and
 // once with the accessibility bus); bench/lists.sh starts both.
 
+#include "MenuChoice.h"
 #include "ProgramRig.h"
 #include "SampleSite.h"
 #include "app/SettingKeys.h"
@@ -141,7 +142,7 @@ bool analyse(BrowserProfile& profile, sample::SampleSite& site, int entries, dou
     if (!all) {
         return false;
     }
-    const Measured m = measure([&] { all->trigger(); });
+    const Measured m = measure([&] { zorvtest::choose(all); });
     fFileDownload* d = p.download();
     const int handed = d ? d->downloadList().rowCount() : 0;
     if (handed != entries) {

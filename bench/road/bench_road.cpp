@@ -5,6 +5,7 @@
 
 #include "Fakes.h"
 #include "FindChild.h"
+#include "MenuChoice.h"
 #include "ProgramRig.h"
 #include "SampleSite.h"
 #include "TestContext.h"
@@ -194,7 +195,7 @@ bool analysisAlone(BrowserProfile& profile, sample::SampleSite& site, int count)
     fill(w->session().articles(), site.base(), count);
     QElapsedTimer timer;
     timer.start();
-    child<QAction>(w, u"menu分析全部"_s)->trigger();
+    zorvtest::choose(child<QAction>(w, u"menu分析全部"_s));
     const double window = seconds(timer);
     fFileDownload* d = p.download();
     const int handed = d ? d->downloadList().rowCount() : 0;

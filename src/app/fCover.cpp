@@ -8,6 +8,7 @@
 #include "platform/EventPump.h"
 #include "platform/Prompter.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,6 +47,16 @@ QWidget* makeBanner(QWidget* parent)
     return banner;
 }
 
+// The launcher is a plain widget, which a screen reader would take for a part of a window;
+// it is announced as the window it is.
+QAccessibleInterface* launcherAccessible(const QString& className, QObject* object)
+{
+    if (className == u"fCover"_s && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 fCover::fCover(UiServices& ui, StartupSteps steps, std::function<void()> endProgram,
@@ -55,6 +66,11 @@ fCover::fCover(UiServices& ui, StartupSteps steps, std::function<void()> endProg
     , m_steps(std::move(steps))
     , m_endProgram(std::move(endProgram))
 {
+    static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(launcherAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsWindow);
     setObjectName(u"fCover"_s);
     setWindowTitle(AppInfo::title());
 

@@ -66,12 +66,14 @@ fOption::fOption(UiServices& ui, QWidget* parent)
     Text6 = new QLineEdit(this);
     Text6->setObjectName(u"Text6"_s);
     Text6->setAccessibleName(u"代理服务器地址"_s);
+    Label14->setBuddy(Text6);
     Label6 = greyHint(u"(如：proxy.example.com 或者 192.168.1.10)"_s, u"Label6"_s, this);
     Label15 = new QLabel(u"端口："_s, this);
     Label15->setObjectName(u"Label15"_s);
     Text8 = new QLineEdit(this);
     Text8->setObjectName(u"Text8"_s);
     Text8->setAccessibleName(u"代理服务器端口"_s);
+    Label15->setBuddy(Text8);
     Label10 = greyHint(u"(如：3128 或者 80 等等)"_s, u"Label10"_s, this);
     Check2 = new QCheckBox(u"提取网页信息时，提示下载保存路径"_s, this);
     Check2->setObjectName(u"Check2"_s);
@@ -83,6 +85,7 @@ fOption::fOption(UiServices& ui, QWidget* parent)
     Text9 = new QLineEdit(this);
     Text9->setObjectName(u"Text9"_s);
     Text9->setAccessibleName(u"期刊首页网址"_s);
+    Label16->setBuddy(Text9);
     Command1 = new QPushButton(u"确定"_s, this);
     Command1->setObjectName(u"Command1"_s);
     Command1->setDefault(true);

@@ -39,11 +39,16 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 
 QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= m_headers.size()) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size()) {
         return {};
     }
-    return m_headers.at(section);
+    if (role == Qt::DisplayRole) {
+        return m_headers.at(section);
+    }
+    if (role == Qt::AccessibleTextRole && section < m_spokenHeaders.size()) {
+        return m_spokenHeaders.at(section);
+    }
+    return {};
 }
 
 void ReportListModel::sort(int column, Qt::SortOrder order)

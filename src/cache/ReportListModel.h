@@ -22,6 +22,9 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void setNumericColumn(int column) { m_numericColumn = column; }
+    // The column captions as a screen reader says them, where the shown ones are no words of
+    // the user's language.
+    void setSpokenHeaders(const QStringList& headers) { m_spokenHeaders = headers; }
     void clear();
     void appendRow(const QStringList& cells);
     void setCell(int row, int column, const QString& text);
@@ -32,6 +35,7 @@ public:
 
 private:
     QStringList m_headers;
+    QStringList m_spokenHeaders;
     QList<QStringList> m_rows;
     QStringList m_notes; // one per row
     int m_numericColumn = -1;

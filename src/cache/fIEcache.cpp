@@ -117,6 +117,7 @@ void fIEcache::buildControls()
     m_folders = new ReportListModel({u"文件夹"_s}, this);
     m_files = new ReportListModel({u"URL"_s, u"TYPE"_s, u"SIZE(Byte)"_s, u"FilePath"_s}, this);
     m_files->setNumericColumn(SizeColumn);
+    m_files->setSpokenHeaders({u"网址"_s, u"文件类型"_s, u"大小(字节)"_s, u"文件路径"_s});
 
     ListView2 = reportList(u"ListView2"_s, u"用户列表"_s, this);
     ListView2->setModel(m_users);

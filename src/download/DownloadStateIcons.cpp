@@ -6,6 +6,8 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kSide = 16;
@@ -93,6 +95,21 @@ QIcon DownloadStateIcon(DownloadState state)
     return index >= 0 && index < 4 ? icons[static_cast<size_t>(index)] : QIcon();
 }
 
+QString DownloadStateText(DownloadState state)
+{
+    switch (state) {
+    case DownloadState::Waiting:
+        return u"等待"_s;
+    case DownloadState::Downloading:
+        return u"正在下载"_s;
+    case DownloadState::Completed:
+        return u"已完成"_s;
+    case DownloadState::Failed:
+        return u"失败"_s;
+    }
+    return QString();
+}
+
 DownloadListDecorations::DownloadListDecorations(QObject* parent)
     : QIdentityProxyModel(parent)
 {
@@ -103,6 +120,12 @@ QVariant DownloadListDecorations::data(const QModelIndex& index, int role) const
     if (role == Qt::DecorationRole && index.column() == DownloadList::Name) {
         const int state = QIdentityProxyModel::data(index, DownloadList::StateRole).toInt();
         return DownloadStateIcon(static_cast<DownloadState>(state));
+    }
+    if (role == Qt::AccessibleTextRole && index.column() == DownloadList::Name) {
+        // What the picture shows, for whoever does not see it.
+        const int state = QIdentityProxyModel::data(index, DownloadList::StateRole).toInt();
+        return QIdentityProxyModel::data(index, Qt::DisplayRole).toString() + u"（"_s
+            + DownloadStateText(static_cast<DownloadState>(state)) + u"）"_s;
     }
     return QIdentityProxyModel::data(index, role);
 }

@@ -1,5 +1,6 @@
 #include "download/PicWebBK.h"
 
+#include "app/AccessibilityHelpers.h"
 #include "app/WidgetBuilders.h"
 
 #include "app/AppServices.h"
@@ -39,19 +40,22 @@ PicWebBK::PicWebBK(UiServices& ui, QWidget* parent)
     Label6 = named(new QLabel(u"网址："_s, m_fields), u"Label6"_s);
     Text1 = named(new QLineEdit(m_fields), u"Text1"_s);
     Text1->setAccessibleName(u"登录网址"_s);
+    Label6->setBuddy(Text1);
     Command2 = makeButton(u"Command2"_s, u"浏览"_s, m_fields);
     Label9 = named(new QLabel(u"帐号："_s, m_fields), u"Label9"_s);
     Text2 = named(new QLineEdit(m_fields), u"Text2"_s);
     Text2->setAccessibleName(u"登录帐号"_s);
+    Label9->setBuddy(Text2);
     Label10 = named(new QLabel(u"密码："_s, m_fields), u"Label10"_s);
     Text3 = named(new QLineEdit(m_fields), u"Text3"_s);
     Text3->setAccessibleName(u"登录密码"_s);
+    Label10->setBuddy(Text3);
     Text3->setEchoMode(QLineEdit::Password);
     Command5 = makeButton(u"Command5"_s, u"测试登录"_s, m_fields);
     Check2 = named(new QCheckBox(u"自动登录"_s, m_fields), u"Check2"_s);
     Label11 = named(new QLabel(u"自动登录条件："_s, m_fields), u"Label11"_s);
     Combo3 = named(new QComboBox(m_fields), u"Combo3"_s);
-    Combo3->setAccessibleName(u"自动登录条件"_s);
+    prepareComboBox(Combo3, u"自动登录条件"_s, Label11);
     Combo3->addItem(loginConditionText());
     Combo3->setCurrentIndex(0);
     Check1 = named(new QCheckBox(u"自动刷新(每分钟)"_s, m_fields), u"Check1"_s);

@@ -1,5 +1,6 @@
 #include "download/fFileDownload.h"
 
+#include "app/AccessibilityHelpers.h"
 #include "app/AppServices.h"
 #include "app/CommandNesting.h"
 #include "app/Forms.h"
@@ -171,7 +172,7 @@ void fFileDownload::buildTopPanel(QWidget* central)
     Command26->setToolTip(u"更改下载方式"_s);
     Label2 = named(new QLabel(u"线程数："_s, Picture3), u"Label2"_s);
     Combo1 = named(new QComboBox(Picture3), u"Combo1"_s);
-    Combo1->setAccessibleName(u"线程数"_s);
+    prepareComboBox(Combo1, u"线程数"_s, Label2);
     for (int threads = 1; threads <= 6; ++threads) {
         Combo1->addItem(QString::number(threads));
     }
@@ -179,7 +180,7 @@ void fFileDownload::buildTopPanel(QWidget* central)
     auto* interval = new GapLabel(intervalCaption(), kIntervalComboWidth, Picture3);
     Label5 = named(static_cast<QLabel*>(interval), u"Label5"_s);
     Combo2 = named(new QComboBox(Label5), u"Combo2"_s);
-    Combo2->setAccessibleName(u"两个文件下载间隔秒数"_s);
+    prepareComboBox(Combo2, u"两个文件下载间隔秒数"_s);
     interval->setMinimumHeight(Combo2->sizeHint().height());
     Combo2->setGeometry(interval->gapStart(), 0, kIntervalComboWidth, Combo2->sizeHint().height());
 
@@ -197,7 +198,7 @@ void fFileDownload::buildTopPanel(QWidget* central)
     Check3 = named(new QCheckBox(u"当有未下载项时，自动启动下载"_s, Picture3), u"Check3"_s);
     Check4 = named(new QCheckBox(u"自动重新下载："_s, Picture3), u"Check4"_s);
     Combo4 = named(new QComboBox(Picture3), u"Combo4"_s);
-    Combo4->setAccessibleName(u"自动重新下载的项"_s);
+    prepareComboBox(Combo4, u"自动重新下载的项"_s);
     Combo4->addItems({u"出错项"_s, u"文件类型为HTM和HTML项"_s, u"出错项和文件类型为HTM和HTML项"_s});
     Command4 = makeButton(u"Command4"_s, u"开始下载"_s, Picture3);
     Command31 = makeButton(u"Command31"_s, u"停止下载"_s, Picture3);
@@ -444,7 +445,7 @@ void fFileDownload::connectMenus()
     DownloadMenus& m = *menus;
     DownloadListCommands& c = m_session.commands();
     const auto on = [this](QAction* action, auto handler) {
-        connect(action, &QAction::triggered, this, handler);
+        connectMenuCommand(action, this, handler);
     };
     const auto afterRemoval = [this](bool removed) {
         if (removed) {

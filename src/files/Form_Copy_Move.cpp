@@ -1,5 +1,6 @@
 #include "files/Form_Copy_Move.h"
 
+#include "app/AccessibilityHelpers.h"
 #include "app/WidgetBuilders.h"
 
 #include "app/AppServices.h"
@@ -47,9 +48,10 @@ void Form_Copy_Move::buildControls()
     Combo1 = named(new QComboBox(this), u"Combo1"_s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setAccessibleName(u"目的文件夹"_s);
     Combo1->setMinimumWidth(360);
+    prepareComboBox(Combo1, u"目的文件夹"_s, Label1);
     Command3 = named(new QPushButton(u"浏览"_s, this), u"Command3"_s);
+    Command3->setAccessibleName(u"浏览目的文件夹"_s);
 
     Frame1 = named(new QGroupBox(u"如果同名文件已经存在"_s, this), u"Frame1"_s);
     auto* options = new QButtonGroup(this);
@@ -73,7 +75,7 @@ void Form_Copy_Move::buildControls()
 
     Label4 = named(new QLabel(u"当前文件："_s, this), u"Label4"_s);
     Label3 = named(new QLabel(this), u"Label3"_s);
-    Label3->setAccessibleName(u"当前文件"_s);
+    describeValueLabel(Label3, u"当前文件"_s);
     Label2 = named(new QLabel(u"进度;"_s, this), u"Label2"_s);
     ProgressBar1 = named(new QProgressBar(this), u"ProgressBar1"_s);
     ProgressBar1->setRange(0, 1);

@@ -1,5 +1,6 @@
 #include "files/fSeleFileSavePath.h"
 
+#include "app/AccessibilityHelpers.h"
 #include "app/AppServices.h"
 #include "app/SettingKeys.h"
 #include "app/SharedSettings.h"
@@ -31,11 +32,10 @@ fSeleFileSavePath::fSeleFileSavePath(UiServices& ui, QWidget* parent)
     Label1->setObjectName(u"Label1"_s);
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(u"Combo1"_s);
-    Combo1->setAccessibleName(u"保存文件夹"_s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setMinimumWidth(360);
-    Label1->setBuddy(Combo1);
+    prepareComboBox(Combo1, u"保存文件夹"_s, Label1);
     Command1 = new QPushButton(u"..."_s, this);
     Command1->setObjectName(u"Command1"_s);
     Command1->setAccessibleName(u"浏览文件夹"_s);

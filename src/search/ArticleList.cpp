@@ -195,6 +195,11 @@ QVariant ArticleList::headerData(int section, Qt::Orientation orientation, int r
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
         return columnCaption(section);
     }
+    // The one caption that is no Chinese word, as a screen reader says it.
+    if (orientation == Qt::Horizontal && role == Qt::AccessibleTextRole
+        && section == EntryTypeColumn) {
+        return u"条目类型"_s;
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -1,5 +1,6 @@
 #include "search/fWebSearch.h"
 
+#include "app/AccessibilityHelpers.h"
 #include "app/AppServices.h"
 #include "app/CommandNesting.h"
 #include "app/Forms.h"
@@ -21,6 +22,7 @@
 #include "search/SearchSession.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFrame>
@@ -139,7 +141,7 @@ void fWebSearch::buildPanels()
     Command7 = makeButton(u"Command7"_s, u"导出数据..."_s, m_buttonRow);
     Label2 = makeLabel(u"Label2"_s, u"待下载列表："_s, m_buttonRow);
     Label1 = makeLabel(u"Label1"_s, u"0"_s, m_buttonRow);
-    Label1->setAccessibleName(u"列表条数"_s);
+    describeValueLabel(Label1, u"列表条数"_s);
     auto* row = new QHBoxLayout(m_buttonRow);
     row->setContentsMargins(0, 0, 0, 0);
     for (QWidget* widget : {static_cast<QWidget*>(Command9), static_cast<QWidget*>(Command4),
@@ -202,7 +204,7 @@ void fWebSearch::buildStatusBar()
     const QStringList names = {u"状态栏软件名称"_s, u"浏览器状态"_s, u"分析结果"_s};
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = makeLabel(u"StatusBar1Panel%1"_s.arg(i + 1), QString(), StatusBar1);
-        m_panels[i]->setAccessibleName(names.at(i));
+        describeValueLabel(m_panels[i], names.at(i));
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         StatusBar1->addWidget(m_panels[i], i == 1 ? 1 : 0);
     }
@@ -219,34 +221,34 @@ QLabel* fWebSearch::statusPanel(int number) const
 void fWebSearch::connectMenus()
 {
     AppServices& app = m_ui.app;
-    connect(menus.menu打开ZORV首页, &QAction::triggered, this, &fWebSearch::openHomePage);
-    connect(menus.menu打开指定网址, &QAction::triggered, this, &fWebSearch::openGivenUrl);
+    const auto on = [this](QAction* action, auto handler) {
+        connectMenuCommand(action, this, handler);
+    };
+    on(menus.menu打开ZORV首页, [this] { openHomePage(); });
+    on(menus.menu打开指定网址, [this] { openGivenUrl(); });
     // Without history the browser does nothing.
-    connect(menus.menu后退, &QAction::triggered, this, [this] { m_browser->goBack(); });
-    connect(menus.menu前进, &QAction::triggered, this, [this] { m_browser->goForward(); });
-    connect(menus.menu关闭本窗口, &QAction::triggered, this, &QWidget::close);
-    connect(menus.menu设置, &QAction::triggered, this, [this] { fOption::showModal(m_ui, this); });
-    connect(menus.menu打开下载窗口, &QAction::triggered, this,
-            [this] { m_ui.forms.show(u"fFileDownload"_s); });
-    connect(menus.menu查看IE浏览器缓存, &QAction::triggered, this, &fWebSearch::viewBrowserCache);
-    connect(menus.menu清空IE浏览器缓存, &QAction::triggered, this, &fWebSearch::clearBrowserCache);
-    connect(menus.menu关于, &QAction::triggered, this,
-            [this] { frmAbout::showModal(m_ui.app.OsName, this); });
-    connect(menus.menu作者网站, &QAction::triggered, this,
-            [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerWebSite, true); });
-    connect(menus.menu最新版本, &QAction::triggered, this, [&app] {
-        OpenInBrowser(app.shell, app.prompter, app.config.makerDownloadPage, false);
-    });
-    connect(menus.menu软件定制, &QAction::triggered, this,
-            [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerCustomPage, true); });
-    connect(menus.menu给软件作者建议, &QAction::triggered, this,
-            [this, &app] { SendSuggestion(app.shell, app.prompter, app.config, this); });
+    on(menus.menu后退, [this] { m_browser->goBack(); });
+    on(menus.menu前进, [this] { m_browser->goForward(); });
+    on(menus.menu关闭本窗口, [this] { close(); });
+    on(menus.menu设置, [this] { fOption::showModal(m_ui, this); });
+    on(menus.menu打开下载窗口, [this] { m_ui.forms.show(u"fFileDownload"_s); });
+    on(menus.menu查看IE浏览器缓存, [this] { viewBrowserCache(); });
+    on(menus.menu清空IE浏览器缓存, [this] { clearBrowserCache(); });
+    on(menus.menu关于, [this] { frmAbout::showModal(m_ui.app.OsName, this); });
+    on(menus.menu作者网站,
+       [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerWebSite, true); });
+    on(menus.menu最新版本,
+       [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerDownloadPage, false); });
+    on(menus.menu软件定制,
+       [&app] { OpenInBrowser(app.shell, app.prompter, app.config.makerCustomPage, true); });
+    on(menus.menu给软件作者建议,
+       [this, &app] { SendSuggestion(app.shell, app.prompter, app.config, this); });
 }
 
 void fWebSearch::connectListCommands()
 {
     const auto on = [this](QAction* action, auto handler) {
-        connect(action, &QAction::triggered, this, handler);
+        connectMenuCommand(action, this, handler);
     };
     on(menus.menu分析未分析项, [this] { runAnalysis(AnalysisSelection::Unanalysed); });
     on(menus.menu分析失败项, [this] { runAnalysis(AnalysisSelection::Failed); });
@@ -411,8 +413,9 @@ void fWebSearch::Command2_Click()
         } else if (!ListView1->selectionModel()->hasSelection()) {
             runAnalysis(AnalysisSelection::All);
         } else {
-            // The chosen command runs before the menu returns.
+            // The chosen command runs before the button's work returns.
             menus.menu加入->exec(QCursor::pos());
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         }
         Command2->setEnabled(true);
     });

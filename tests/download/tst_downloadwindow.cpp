@@ -1,4 +1,5 @@
 #include "FindChild.h"
+#include "MenuChoice.h"
 #include "SampleSite.h"
 #include "TestContext.h"
 #include "TestMain.h"
@@ -353,20 +354,20 @@ void TestDownloadWindow::commandsActOnSelectedRows()
     QApplication::setActiveWindow(w); // activating the window counts the rows
     QTRY_COMPARE(recordCount->text(), u"记录数：5"_s);
 
-    child<QAction>(w, u"menu全选专利列表"_s)->trigger();
+    choose(child<QAction>(w, u"menu全选专利列表"_s));
     QCOMPARE(w->selectedKeys().size(), 5);
-    child<QAction>(w, u"menu全不选"_s)->trigger();
+    choose(child<QAction>(w, u"menu全不选"_s));
     QVERIFY(w->selectedKeys().isEmpty());
     QCOMPARE(w->selectedKey(), QString());
 
     selectRows(w, {1, 2});
-    child<QAction>(w, u"menu清除选中项"_s)->trigger();
+    choose(child<QAction>(w, u"menu清除选中项"_s));
     QCOMPARE(w->downloadList().keys().size(), 3);
     QCOMPARE(w->downloadList().at(1).text, u"d"_s);
     QCOMPARE(recordCount->text(), u"记录数：3"_s);
 
     selectRows(w, {2});
-    child<QAction>(w, u"menu取消下载选中项"_s)->trigger();
+    choose(child<QAction>(w, u"menu取消下载选中项"_s));
     QCOMPARE(w->downloadList().at(2).state, DownloadState::Failed);
     QCOMPARE(w->selectedKey(), w->downloadList().at(2).key);
     w->ListView3_DblClick({}); // a failed row goes back to the queue
@@ -380,7 +381,7 @@ void TestDownloadWindow::commandsActOnSelectedRows()
     QTreeView* list = listView(w);
     list->selectionModel()->setCurrentIndex(list->model()->index(1, 0),
                                             QItemSelectionModel::NoUpdate);
-    child<QAction>(w, u"menu打开下载文件"_s)->trigger();
+    choose(child<QAction>(w, u"menu打开下载文件"_s));
     QCOMPARE(rig.ctx.shell.calls, QStringList{u"openPath "_s + rig.folder + u"d.pdf"_s});
 
     // A row whose file exists names it in panel 2; one without empties the panel.
@@ -390,7 +391,7 @@ void TestDownloadWindow::commandsActOnSelectedRows()
     QCOMPARE(statusPanel(w, 2)->text(), QString());
 
     rig.ctx.prompter.questionAnswers.enqueue(true);
-    child<QAction>(w, u"menu清空"_s)->trigger();
+    choose(child<QAction>(w, u"menu清空"_s));
     QCOMPARE(w->downloadList().rowCount(), 0);
     QCOMPARE(recordCount->text(), u"记录数：0"_s);
 }
@@ -431,7 +432,7 @@ void TestDownloadWindow::controlsDriveScheduler()
     s.supervisorTick();
     QVERIFY(timerDown->isActive()); // auto-start: the row's columns are empty
     autoStart->setChecked(false);
-    child<QAction>(w, u"menu停止下载"_s)->trigger();
+    choose(child<QAction>(w, u"menu停止下载"_s));
     s.supervisorTick();
     QVERIFY(busy->isHidden());
     QVERIFY(downloadAll->isEnabled());
@@ -541,12 +542,12 @@ void TestDownloadWindow::menuWindowsAndLinks()
         return search.data();
     });
     fFileDownload* w = rig.load();
-    child<QAction>(w, u"menu打开网页分析窗口"_s)->trigger();
+    choose(child<QAction>(w, u"menu打开网页分析窗口"_s));
     QVERIFY(search && search->isVisible());
 
     for (const QString& name : {u"menu作者网站Qelvo软件"_s, u"menu最新版本"_s,
                                 u"menu软件教程和问答"_s, u"menu软件定制"_s}) {
-        child<QAction>(w, name)->trigger();
+        choose(child<QAction>(w, name));
     }
     const AppConfig& config = rig.ctx.services.config;
     const QString browserWindow = u"openUrlInNewBrowserWindow "_s;
@@ -556,7 +557,7 @@ void TestDownloadWindow::menuWindowsAndLinks()
                      browserWindow + config.makerTutorialPage,
                      browserWindow + config.makerCustomPage}));
     rig.ctx.shell.calls.clear();
-    child<QAction>(w, u"menu给软件作者建议"_s)->trigger();
+    choose(child<QAction>(w, u"menu给软件作者建议"_s));
     QCOMPARE(rig.ctx.shell.calls.size(), 1);
     QVERIFY(rig.ctx.shell.calls.first().startsWith(u"openUrl mailto:"_s + config.makerContactMail));
 
@@ -568,7 +569,7 @@ void TestDownloadWindow::menuWindowsAndLinks()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("\xC8\0\0\0data", 8));
     file.close();
-    child<QAction>(w, u"menu检查PDF文件"_s)->trigger();
+    choose(child<QAction>(w, u"menu检查PDF文件"_s));
     QCOMPARE(w->downloadList().item(key).type, u"CAJ"_s);
     QVERIFY(QFile::exists(rig.folder + u"x.CAJ"_s));
     delete search.data();

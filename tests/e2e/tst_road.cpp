@@ -4,6 +4,7 @@
 
 #include "BrowserFixture.h"
 #include "FindChild.h"
+#include "MenuChoice.h"
 #include "ProgramRig.h"
 #include "SamplePdf.h"
 #include "TestContext.h"
@@ -305,7 +306,7 @@ void TestRoad::windowsComeAndGoByTheProgramsRules()
     QCOMPARE(p.windows->downloads().list().rowCount(), 0); // its rows went with it
 
     // Handed over again: a new download window with the rows.
-    child<QAction>(search, u"menu分析全部"_s)->trigger();
+    choose(child<QAction>(search, u"menu分析全部"_s));
     download = p.download();
     QVERIFY(download && download->isVisible());
     QCOMPARE(download->downloadList().rowCount(), 7);

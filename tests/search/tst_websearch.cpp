@@ -1,5 +1,6 @@
 #include "BrowserFixture.h"
 #include "FindChild.h"
+#include "MenuChoice.h"
 #include "TestContext.h"
 #include "TestMain.h"
 #include "app/SettingKeys.h"
@@ -577,7 +578,7 @@ void TestWebSearch::stopEndsTheAnalysisAfterTheRow()
             stop->click();
         }
     };
-    child<QAction>(w, u"menu分析全部"_s)->trigger();
+    choose(child<QAction>(w, u"menu分析全部"_s));
     QCOMPARE(
         a.statuses(),
         (QStringList{u"成功"_s, u"成功"_s, QString(), QString(), QString(), QString(), QString()}));
@@ -616,7 +617,7 @@ void TestWebSearch::clearMenuEntriesReachTheirCommands()
     const ArticleList& list = w->session().articles();
     auto* view = child<QTreeView>(w, u"ListView1"_s);
     auto* count = child<QLabel>(w, u"Label1"_s);
-    const auto trigger = [w](const QString& entry) { child<QAction>(w, entry)->trigger(); };
+    const auto trigger = [w](const QString& entry) { choose(child<QAction>(w, entry)); };
     view->selectionModel()->select(view->model()->index(0, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     trigger(u"menu清除选中项"_s);
@@ -701,7 +702,7 @@ void TestWebSearch::openGivenUrl()
         answer->replace(u"<site>"_s, m_fixture->site.base());
     }
     c.ctx.prompter.inputAnswers.enqueue(answer);
-    child<QAction>(w, u"menu打开指定网址"_s)->trigger();
+    choose(child<QAction>(w, u"menu打开指定网址"_s));
     QCOMPARE(c.ctx.prompter.messages(), QStringList{u"请输入需要打开的网址："_s});
     if (navigates) {
         ZORV_WAIT(w->browser().locationUrl() == m_fixture->url(u"/toc/93/4"_s));
@@ -735,7 +736,7 @@ void TestWebSearch::menusOpenTheirWindowsAndPages()
     fWebSearch* w = c.open();
     QVERIFY(w);
     ModalCloser closer;
-    w->findChild<QAction*>(entry)->trigger();
+    choose(w->findChild<QAction*>(entry));
     if (!modal.isEmpty()) {
         QCOMPARE(closer.names, QStringList{modal});
         QVERIFY(c.ctx.shell.calls.isEmpty());
@@ -759,10 +760,10 @@ void TestWebSearch::cacheMenusReachTheViewer()
     QVERIFY(w);
     {
         ModalCloser closer;
-        w->findChild<QAction*>(u"menu查看IE浏览器缓存"_s)->trigger();
+        choose(w->findChild<QAction*>(u"menu查看IE浏览器缓存"_s));
         QCOMPARE(closer.names, QStringList{u"fIEcache"_s});
     }
-    w->findChild<QAction*>(u"menu清空IE浏览器缓存"_s)->trigger();
+    choose(w->findChild<QAction*>(u"menu清空IE浏览器缓存"_s));
     QCOMPARE(c.ctx.prompter.messages(), QStringList{u"IE缓存清空完毕！"_s});
     QVERIFY(!IsFormLoaded(u"fIEcache"_s)); // the hidden viewer is gone again
     // Browsing goes on after the cache was emptied under the running browser.
@@ -781,7 +782,7 @@ void TestWebSearch::closeStopsItsLoopsAndSaysSo()
     QSignalSpy closed(w, &fWebSearch::closed);
     SearchSession& session = w->session();
     session.StopAnalysis = false;
-    child<QAction>(w, u"menu关闭本窗口"_s)->trigger();
+    choose(child<QAction>(w, u"menu关闭本窗口"_s));
     QVERIFY(session.StopAddAll);
     QVERIFY(session.StopAnalysis);
     QVERIFY(!IsFormLoaded(u"fWebSearch"_s));

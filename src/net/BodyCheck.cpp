@@ -220,8 +220,7 @@ QString attributeOf(const QString& tag, const QString& name)
 {
     static const QRegularExpression attribute(
         uR"re(([A-Za-z_:][-A-Za-z0-9_:.]*)\s*=\s*("([^"]*)"|'([^']*)'|([^\s"'>]+)))re"_s);
-    for (auto it = attribute.globalMatch(tag); it.hasNext();)
-    {
+    for (auto it = attribute.globalMatch(tag); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         if (match.captured(1).compare(name, Qt::CaseInsensitive) != 0) {
             continue;

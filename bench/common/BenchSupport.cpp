@@ -1,10 +1,15 @@
 #include "BenchSupport.h"
 
+#include "download/DownloadList.h"
+#include "download/DownloadScheduler.h"
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -100,6 +105,44 @@ void keepBest(Figures& best, const Figures& candidate)
     if (candidate.mebibytesPerSecond() > best.mebibytesPerSecond()) {
         best = candidate;
     }
+}
+
+void runToTheEnd(DownloadList& list, DownloadScheduler& scheduler, Figures& figures)
+{
+    QEventLoop loop;
+    QTimer schedulerTimer;
+    QTimer supervisorTimer;
+    QObject::connect(&schedulerTimer, &QTimer::timeout, &scheduler,
+                     [&] { scheduler.schedulerTick(); });
+    QObject::connect(&supervisorTimer, &QTimer::timeout, &scheduler,
+                     [&] { scheduler.supervisorTick(); });
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer sinceProbe;
+    qint64 largestDelayNs = 0;
+    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+        largestDelayNs = qMax(largestDelayNs, sinceProbe.nsecsElapsed() - 10'000'000);
+        sinceProbe.start();
+        if (list.检测是否下载列表完毕()) {
+            loop.quit();
+        }
+    });
+
+    const rusage before = usageOf(RUSAGE_SELF);
+    QElapsedTimer wall;
+    wall.start();
+    schedulerTimer.start(1000);
+    supervisorTimer.start(1000);
+    sinceProbe.start();
+    probe.start(10);
+    scheduler.startDownloading();
+    QTimer::singleShot(0, &scheduler, [&] { scheduler.schedulerTick(); }); // the first tick
+    loop.exec();
+    figures.seconds = wall.nsecsElapsed() / 1e9;
+    const rusage after = usageOf(RUSAGE_SELF);
+    figures.cpuSeconds = cpuSecondsOf(after) - cpuSecondsOf(before);
+    figures.peakMegabytes = after.ru_maxrss / 1024.0;
+    figures.largestTimerDelayMs = largestDelayNs / 1e6;
 }
 
 } // namespace bench

@@ -7,6 +7,9 @@
 
 #include <sys/resource.h>
 
+class DownloadList;
+class DownloadScheduler;
+
 namespace bench {
 
 // Boxes go to the console; questions are answered yes, inputs cancelled.
@@ -43,6 +46,12 @@ void print(const char* name, const Figures& figures);
 
 // The folder option with a trailing "/", created.
 QString preparedFolder(QString folder);
+
+// Runs the list as the download window does: the start, the first tick at once, then the
+// scheduler and supervisor ticks every second, until no row is left waiting or downloading,
+// while a 10 ms timer measures how late the event loop serves it. Fills figures' time, CPU
+// time, peak memory and largest timer delay.
+void runToTheEnd(DownloadList& list, DownloadScheduler& scheduler, Figures& figures);
 
 // Keeps the better run: the one with the higher throughput.
 void keepBest(Figures& best, const Figures& candidate);

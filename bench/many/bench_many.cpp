@@ -15,16 +15,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -66,40 +62,7 @@ bool runProgram(const Run& run, Figures& figures)
         pump.pump();
     }
 
-    QEventLoop loop;
-    QTimer schedulerTimer;
-    QTimer supervisorTimer;
-    QObject::connect(&schedulerTimer, &QTimer::timeout, &scheduler,
-                     [&] { scheduler.schedulerTick(); });
-    QObject::connect(&supervisorTimer, &QTimer::timeout, &scheduler,
-                     [&] { scheduler.supervisorTick(); });
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QElapsedTimer sinceProbe;
-    qint64 largestDelayNs = 0;
-    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
-        largestDelayNs = qMax(largestDelayNs, sinceProbe.nsecsElapsed() - 10'000'000);
-        sinceProbe.start();
-        if (list.检测是否下载列表完毕()) {
-            loop.quit();
-        }
-    });
-
-    const rusage before = usageOf(RUSAGE_SELF);
-    QElapsedTimer wall;
-    wall.start();
-    schedulerTimer.start(1000);
-    supervisorTimer.start(1000);
-    sinceProbe.start();
-    probe.start(10);
-    scheduler.startDownloading();
-    QTimer::singleShot(0, &scheduler, [&] { scheduler.schedulerTick(); }); // the first tick
-    loop.exec();
-    figures.seconds = wall.nsecsElapsed() / 1e9;
-    const rusage after = usageOf(RUSAGE_SELF);
-    figures.cpuSeconds = cpuSecondsOf(after) - cpuSecondsOf(before);
-    figures.peakMegabytes = after.ru_maxrss / 1024.0;
-    figures.largestTimerDelayMs = largestDelayNs / 1e6;
+    runToTheEnd(list, scheduler, figures);
     figures.bytes = 0;
     int failed = 0;
     for (const QString& url : run.urls) {

@@ -246,8 +246,14 @@ void TestBrowser::silentModeLetsPagesBeLeft()
     QVERIFY(loadPage(browser, m_fixture->url(u"/fixture/leave.html"_s)));
     QWidget* input = m_browser->view()->focusProxy();
     QVERIFY(input);
+    // A click that comes before the page takes input is lost: clicked until the page saw one.
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, input,
+            [input] { QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(40, 40)); });
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(40, 40));
+    clicker.start(250);
     ZORV_WAIT(browser.title() == u"touched"_s);
+    clicker.stop();
     QVERIFY(loadPage(browser, m_fixture->url(u"/issue/94/1"_s), 5000));
     QVERIFY(!QApplication::activeModalWidget());
 }

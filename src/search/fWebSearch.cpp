@@ -384,6 +384,10 @@ void fWebSearch::onCommand4()
 
 void fWebSearch::showAddAllState(bool running)
 {
+    // How the last add-all ended is no longer news once another starts.
+    if (running && m_panels[2]->text() == SearchSession::pageReadBeforeText()) {
+        m_panels[2]->clear();
+    }
     Command4->setText(running ? kStopAddAllCaption : kAddAllCaption);
     // A button shows a background colour of its own only together with a border of its own.
     Command4->setStyleSheet(running ? u"QPushButton#Command4 { background-color: rgb(255, 0, 0);"

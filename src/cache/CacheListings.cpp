@@ -171,6 +171,11 @@ UserCacheFolders FindUserCacheFolders(const ProfileLayout& layout)
 {
     UserCacheFolders found;
     CollectSubFolders(layout.profilesRoot, found.profileFolders, false);
+    // The administrator's home folder lies right under the file system's root: the other
+    // users' home folders are not beside it but in /home.
+    if (layout.profilesRoot == u"/"_s) {
+        CollectSubFolders(u"/home/"_s, found.profileFolders, false);
+    }
     for (const QString& profile : std::as_const(found.profileFolders)) {
         for (const QString& suffix : layout.cacheSuffixes) {
             const QString cacheFolder = profile + suffix;

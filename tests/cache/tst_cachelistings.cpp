@@ -83,6 +83,7 @@ private slots:
     void profileLayout();
     void userCacheFoldersOfATree();
     void cacheFoldersKnowTheirProfileAndNoLinks();
+    void administratorFindsTheUsersInHome();
     void profileRights_data();
     void profileRights();
     void deletionRespectsOtherUsers_data();
@@ -252,6 +253,25 @@ void TestCacheListings::userCacheFoldersOfATree()
     QVERIFY(found.cacheFolders.indexOf(home + u"/alice"_s + own + u"/Cache"_s)
             < found.cacheFolders.indexOf(home + u"/alice"_s + own + u"/Cache/Cache_Data"_s));
     QCOMPARE(found.cacheFolders.size(), 3); // the cache folders themselves are not in it
+}
+
+void TestCacheListings::administratorFindsTheUsersInHome()
+{
+    QTemporaryDir user(u"/home/zorv-test-XXXXXX"_s);
+    if (!user.isValid()) {
+        QSKIP("/home cannot be written here (not root)");
+    }
+    const QString cache = user.path() + desktopBrowserCacheSuffix();
+    writeFile(cache + u"/index"_s);
+    const ProfileLayout layout =
+        ChooseProfileLayout(u"Linux[64位]"_s, u"/root/.local/share/zorv/cache"_s, u"/root"_s);
+    QCOMPARE(layout.profilesRoot, u"/"_s);
+    const UserCacheFolders found = FindUserCacheFolders(layout);
+    bool listed = false;
+    for (const UserCacheFolders::User& entry : found.users) {
+        listed = listed || QDir::cleanPath(entry.cacheFolder) == cache;
+    }
+    QVERIFY2(listed, qPrintable(cache));
 }
 
 void TestCacheListings::cacheFoldersKnowTheirProfileAndNoLinks()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -169,6 +170,7 @@ DownloadListStore::~DownloadListStore()
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::removeDatabase(m_connection);
     }
+    m_hold.reset(); // the lock goes last, once nothing is written any more
 }
 
 QString DownloadListStore::defaultPath()
@@ -215,6 +217,15 @@ DownloadListStore::Opening DownloadListStore::open()
         QSqlDatabase::addDatabase(sqliteDriver(), m_connection).setDatabaseName(m_path);
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Two programs writing one list would each overwrite what the other saved.
+    auto hold = std::make_unique<QLockFile>(m_path + u".lock"_s);
+    hold->setStaleLockTime(0); // a hold is stale only when its program has ended
+    if (!hold->tryLock(0)) {
+        qCInfo(lcList) << "download list database in use by another program" << m_path;
+        opening.outcome = Outcome::InUse;
+        return opening;
+    }
+    m_hold = std::move(hold);
 
     const auto attempt = [this, &opening] {
         Fault fault = Fault::None;

@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
+class QLockFile;
+
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
@@ -26,6 +30,7 @@ public:
         Opened, // the saved rows were read (none for a new database)
         SetAside, // the file could not be read as a list; it was renamed and a new one begun
         Unavailable, // no database can be kept at the path (the rows are not saved)
+        InUse, // another running copy of the program keeps its list there (nothing is read)
     };
     struct Opening {
         Outcome outcome = Outcome::Unavailable;
@@ -53,8 +58,10 @@ public:
     bool isOpen() const;
 
     // Opens the database, creating it and its folder when they are not there, and reads the
-    // saved rows. A file that is no database of this list, or that cannot be opened, is set
-    // aside under its name with ".corrupt-<time>" appended, and a new database is begun.
+    // saved rows. One store at a time keeps a database: while another (in this or another
+    // running program) holds it, nothing is opened; the hold of a program that ended, also by
+    // a crash, counts no more. A file that is no database of this list, or that cannot be opened,
+    // is set aside under its name with ".corrupt-<time>" appended, and a new database is begun.
     Opening open();
 
     // Follows the list from now on (nullptr: no more). Rows already in the list count as
@@ -90,6 +97,7 @@ private:
 
     QString m_path;
     QString m_connection;
+    std::unique_ptr<QLockFile> m_hold; // the database is this store's while it is locked
     QPointer<DownloadList> m_list;
     QList<QMetaObject::Connection> m_followed;
     QTimer m_writeTimer;

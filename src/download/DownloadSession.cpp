@@ -79,6 +79,11 @@ std::unique_ptr<DownloadListStore> DownloadSession::openStore(QList<DownloadItem
                                    + opening.setAsidePath + u"\n下载列表从空列表开始。"_s,
                                Prompter::Icon::Critical);
         break;
+    case DownloadListStore::Outcome::InUse:
+        m_app.prompter.message(u"下载列表正由另一个正在运行的本程序使用，"
+                               "这次的下载列表不会被记住。"_s,
+                               Prompter::Icon::Information);
+        return nullptr;
     case DownloadListStore::Outcome::Unavailable:
         m_app.prompter.message(u"无法打开下载列表的数据库文件：\n"_s + m_listDatabase
                                    + u"\n这次的下载列表不会被记住。"_s,

@@ -193,6 +193,7 @@ private slots:
     void unreadableDatabaseIsSetAside();
     void settingOffKeepsNothing();
     void settingTurnedOffAndOnWhileShown();
+    void onlyOneProgramKeepsTheList();
 };
 
 // The changes reach the database while the program runs: killed with SIGKILL, nothing written
@@ -360,6 +361,31 @@ void TestListStore::settingTurnedOffAndOnWhileShown()
     list.setState(keyOf(2), DownloadState::Downloading);
     const QList<DownloadItem> shown = rowsOf(list);
     compareRows(core.restart(), asRestored(shown));
+}
+
+// Two running programs would each overwrite the list the other saved: the second keeps none,
+// says so, and leaves the first one's list alone; once the first has ended, the list is there.
+void TestListStore::onlyOneProgramKeepsTheList()
+{
+    CoreTestContext ctx;
+    Core first(ctx);
+    DownloadSession& kept = first.begin();
+    kept.list().addItem(keyOf(1), u"Kept"_s, u"pdf"_s, u"/papers/"_s, QString());
+
+    CoreTestContext otherCtx;
+    QNetworkAccessManager network;
+    DownloadSession second(otherCtx.services, network, first.database());
+    second.begin();
+    QCOMPARE(second.list().rowCount(), 0);
+    QCOMPARE(otherCtx.prompter.boxes.size(), 1);
+    QVERIFY(
+        otherCtx.prompter.boxes.at(0).text.startsWith(u"下载列表正由另一个正在运行的本程序使用"_s));
+    second.list().addItem(keyOf(2), u"Not kept"_s, u"pdf"_s, u"/papers/"_s, QString());
+    second.end();
+
+    const QList<DownloadItem> rows = first.restart();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).key, keyOf(1));
 }
 
 ZORV_CORE_TEST_MAIN(TestListStore)

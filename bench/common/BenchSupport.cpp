@@ -91,6 +91,14 @@ void print(const char* name, const Figures& f)
     std::fflush(stdout);
 }
 
+int intOption(const QStringList& arguments, const QString& name, int fallback, int least)
+{
+    const qsizetype at = arguments.indexOf(name);
+    bool ok = false;
+    const int value = at >= 0 ? arguments.value(at + 1).toInt(&ok) : 0;
+    return ok && value >= least ? value : fallback;
+}
+
 QString preparedFolder(QString folder)
 {
     if (!folder.endsWith(u'/')) {

@@ -44,6 +44,10 @@ bool runPeer(const QString& program, const QStringList& arguments, const QString
 // One line of figures.
 void print(const char* name, const Figures& figures);
 
+// The number after name among arguments ("--titles 5000"); fallback when it is missing, no
+// number, or below least.
+int intOption(const QStringList& arguments, const QString& name, int fallback, int least = 0);
+
 // The folder option with a trailing "/", created.
 QString preparedFolder(QString folder);
 

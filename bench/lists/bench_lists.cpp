@@ -3,6 +3,7 @@
 // 10 ms timer on the same event loop while it runs. Meant to run under a real X server (and
 // once with the accessibility bus); bench/lists.sh starts both.
 
+#include "BenchSupport.h"
 #include "MenuChoice.h"
 #include "ProgramRig.h"
 #include "SampleSite.h"
@@ -37,14 +38,6 @@ namespace {
 
 using zorvtest::loadPage;
 using zorvtest::waitUntil;
-
-int intOption(const QStringList& arguments, const QString& name, int fallback)
-{
-    const qsizetype at = arguments.indexOf(name);
-    bool ok = false;
-    const int value = at >= 0 ? arguments.value(at + 1).toInt(&ok) : 0;
-    return ok && value >= 0 ? value : fallback;
-}
 
 struct Measured {
     double seconds = 0;
@@ -213,9 +206,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = application.arguments();
-    const int titles = intOption(arguments, u"--titles"_s, 5000);
-    const int entries = intOption(arguments, u"--entries"_s, 10000);
-    const int addGoal = intOption(arguments, u"--add-goal"_s, 1);
+    const int titles = bench::intOption(arguments, u"--titles"_s, 5000);
+    const int entries = bench::intOption(arguments, u"--entries"_s, 10000);
+    const int addGoal = bench::intOption(arguments, u"--add-goal"_s, 1);
     const qsizetype urlsAt = arguments.indexOf(u"--download-urls"_s);
     const QString downloadUrls = urlsAt >= 0 ? arguments.value(urlsAt + 1) : QString();
 

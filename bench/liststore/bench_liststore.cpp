@@ -4,6 +4,7 @@
 //
 //   zorv-bench-liststore [--rows N] [--add M] [--rounds R]
 
+#include "BenchSupport.h"
 #include "CoreTestContext.h"
 #include "download/DownloadList.h"
 #include "download/DownloadListStore.h"
@@ -31,14 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int intOption(const QStringList& arguments, const QString& name, int fallback)
-{
-    const qsizetype at = arguments.indexOf(name);
-    bool ok = false;
-    const int value = at >= 0 ? arguments.value(at + 1).toInt(&ok) : 0;
-    return ok && value > 0 ? value : fallback;
-}
 
 double secondsOf(const std::function<void()>& step)
 {
@@ -176,9 +169,9 @@ int main(int argc, char* argv[])
 #endif
     QStandardPaths::setTestModeEnabled(true);
     const QStringList arguments = QCoreApplication::arguments();
-    const int rows = intOption(arguments, u"--rows"_s, 100000);
-    const int added = intOption(arguments, u"--add"_s, 10000);
-    const int rounds = intOption(arguments, u"--rounds"_s, 3);
+    const int rows = bench::intOption(arguments, u"--rows"_s, 100000, 1);
+    const int added = bench::intOption(arguments, u"--add"_s, 10000, 1);
+    const int rounds = bench::intOption(arguments, u"--rounds"_s, 3, 1);
 
     benchAdding(0, added, rounds);
     benchAdding(rows, added, rounds);

@@ -1,6 +1,7 @@
 // Reading a result page through the live embedded browser: the page readers against the
 // engine's own script doing the same selection inside the page.
 
+#include "BenchSupport.h"
 #include "SampleSite.h"
 #include "platform/BrowserProfile.h"
 #include "platform/ProcessSetup.h"
@@ -58,14 +59,6 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
-int intOption(const QStringList& arguments, const QString& name, int fallback)
-{
-    const qsizetype at = arguments.indexOf(name);
-    bool ok = false;
-    const int value = at >= 0 ? arguments.value(at + 1).toInt(&ok) : 0;
-    return ok && value > 0 ? value : fallback;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -78,7 +71,7 @@ int main(int argc, char* argv[])
     prepareWebEngineEnvironment();
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    const int runs = intOption(arguments, u"--runs"_s, 5);
+    const int runs = bench::intOption(arguments, u"--runs"_s, 5, 1);
     QList<int> sizes;
     for (const QString& size : arguments.value(arguments.indexOf(u"--sizes"_s) + 1).split(u','))
         if (size.toInt() > 0)

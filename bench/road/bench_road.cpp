@@ -3,6 +3,7 @@
 // list alone. Peers: curl fetching the same PDFs one after another, and the analysis without
 // any window.
 
+#include "BenchSupport.h"
 #include "Fakes.h"
 #include "FindChild.h"
 #include "MenuChoice.h"
@@ -51,14 +52,6 @@ namespace {
 using zorvtest::child;
 using zorvtest::loadPage;
 using zorvtest::waitUntil;
-
-int intOption(const QStringList& arguments, const QString& name, int fallback)
-{
-    const qsizetype at = arguments.indexOf(name);
-    bool ok = false;
-    const int value = at >= 0 ? arguments.value(at + 1).toInt(&ok) : 0;
-    return ok && value >= 0 ? value : fallback;
-}
 
 double seconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e9; }
 
@@ -252,9 +245,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = application.arguments();
-    const int articles = intOption(arguments, u"--articles"_s, 200);
-    const int tickMs = intOption(arguments, u"--tick-ms"_s, 1000);
-    const int entries = intOption(arguments, u"--entries"_s, 10000);
+    const int articles = bench::intOption(arguments, u"--articles"_s, 200);
+    const int tickMs = bench::intOption(arguments, u"--tick-ms"_s, 1000);
+    const int entries = bench::intOption(arguments, u"--entries"_s, 10000);
 
     // Removed after the application object, when the browser engine has written its last files.
     static QTemporaryDir folder;

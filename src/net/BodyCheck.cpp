@@ -68,12 +68,6 @@ bool looksLikeHtml(const QString& text)
     return false;
 }
 
-bool isWebPageType(const QString& type)
-{
-    const QString lower = type.toLower();
-    return lower == u"html"_s || lower == u"htm"_s;
-}
-
 // A page that asks for a password is a sign-in page, whatever else it names.
 bool isSignInForm(const QString& text)
 {
@@ -113,7 +107,11 @@ QString DocumentSignature(const QByteArray& head)
     return {};
 }
 
-bool IsWebPageType(const QString& type) { return isWebPageType(type); }
+bool IsWebPageType(const QString& type)
+{
+    const QString lower = type.toLower();
+    return lower == u"html"_s || lower == u"htm"_s;
+}
 
 bool HasPdfEnd(const QByteArray& tail)
 {
@@ -184,9 +182,9 @@ BodyVerdict JudgeBody(const BodySample& body, const QString& itemType, const QSt
         if (!IsValidPage(text)) {
             return refuse(FailureText::errorPage());
         }
-        const bool page = looksLikeHtml(text) || (responseUsable && isWebPageType(responseType));
+        const bool page = looksLikeHtml(text) || (responseUsable && IsWebPageType(responseType));
         if (page) {
-            if (responseUsable && isWebPageType(responseType)) {
+            if (responseUsable && IsWebPageType(responseType)) {
                 return accept(responseType);
             }
             if (documentItem) {

@@ -50,7 +50,7 @@ void DesktopNotifier::notify(const QString& summary, const QString& body)
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& action)
 {
-    if (id != 0 && id == m_lastId && (action == u"default"_s || !action.isEmpty())) {
+    if (id != 0 && id == m_lastId && !action.isEmpty()) {
         emit activated();
     }
 }

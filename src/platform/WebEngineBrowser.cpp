@@ -324,13 +324,12 @@ void WebEngineBrowser::leaveFor(const QUrl& target, QWebEnginePage::WebAction ac
     }
     const quint64 generation = ++m_leaveGeneration;
     // A page still loading is left as soon as it stands: the one being loaded counts.
-    m_leaving = Leaving{};
-    m_leaving->from = m_busy ? p->requestedUrl() : p->url();
-    m_leaving->shown = p->url();
-    m_leaving->target = target;
-    m_leaving->action = action;
-    m_leaving->generation = generation;
-    m_leaving->fromLoading = m_busy;
+    m_leaving = Leaving{.from = m_busy ? p->requestedUrl() : p->url(),
+                        .shown = p->url(),
+                        .target = target,
+                        .action = action,
+                        .generation = generation,
+                        .fromLoading = m_busy};
     // A page whose scripts hold the renderer neither answers this nor lets the move happen.
     const QPointer<WebEngineBrowser> self(this);
     p->runJavaScript(u"0"_s, QWebEngineScript::ApplicationWorld,

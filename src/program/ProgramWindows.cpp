@@ -61,13 +61,8 @@ ProgramWindows::ProgramWindows(UiServices& ui, const ProgramWindowParts& parts, 
                          [notifier](int completed, int failed) {
                              notifier->notify(finishedSummary(), finishedBody(completed, failed));
                          });
-        QObject::connect(notifier, &Notifier::activated, m_downloads.get(), [this] {
-            if (auto* window = m_ui.forms.loadAs<fFileDownload>(u"fFileDownload"_s)) {
-                window->show();
-                window->raise();
-                window->activateWindow();
-            }
-        });
+        QObject::connect(notifier, &Notifier::activated, m_downloads.get(),
+                         [this] { m_ui.forms.show(u"fFileDownload"_s); });
     }
 
     // Articles handed over: the download window comes forward, loaded when it was not.
